@@ -1,0 +1,267 @@
+// The building blocks of every voice: linear ADSR envelope, band-limited blendable oscillator,
+// two-stage state-variable filter with cross-faded responses, and the stereo chorus delay.
+//
+// Each is ticked once per sample from the audio thread, holds only its own state, never
+// allocates and takes the sample rate as an argument. The per-sample functions are inline here
+// because they run in the innermost loops.
+#pragma once
+
+#include <vora/synth.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace vora {
+
+// ---------------------------------------------------------------------------------------------
+
+// Linear ADSR. Stages: 0 idle, 1 attack, 2 decay, 3 sustain, 4 release.
+class Envelope {
+  public:
+    // Gate on restarts the attack from the current level (no click on retrigger). Gate off is
+    // ignored when idle or already releasing, so a repeated note-off keeps the release slope.
+    void gate(bool on) {
+        if (on) {
+            stage_ = attackStage;
+        } else if (stage_ != idleStage && stage_ != releaseStage) {
+            stage_ = releaseStage;
+            releaseStep_ = -1;
+        }
+    }
+
+    // Advances one sample. A segment time of 0 still takes one sample.
+    float tick(const ADSRSettings& s, float rate) {
+        switch (stage_) {
+        case attackStage:
+            value_ += 1.0f / std::max(rate * s.attack, 1.0f);
+            if (value_ >= 1) {
+                value_ = 1;
+                stage_ = decayStage;
+            }
+            break;
+        case decayStage:
+            value_ -= (1 - s.sustain) / std::max(rate * s.decay, 1.0f);
+            if (value_ <= s.sustain) {
+                value_ = s.sustain;
+                stage_ = sustainStage;
+            }
+            break;
+        case sustainStage:
+            value_ = s.sustain;
+            break;
+        case releaseStage:
+            // The slope is fixed from the level at the first release sample, so a release time
+            // that ramps while the note dies away cannot stretch or cut the tail.
+            if (releaseStep_ < 0) releaseStep_ = value_ / std::max(rate * s.release, 1.0f);
+            value_ -= releaseStep_;
+            if (value_ <= 1e-7f) {
+                value_ = 0;
+                stage_ = idleStage;
+            }
+            break;
+        default:
+            break;
+        }
+        return value_;
+    }
+
+    void reset();
+    float value() const { return value_; }
+    int stage() const { return stage_; }
+    bool active() const { return stage_ != idleStage; }
+
+  private:
+    static constexpr int idleStage = 0;
+    static constexpr int attackStage = 1;
+    static constexpr int decayStage = 2;
+    static constexpr int sustainStage = 3;
+    static constexpr int releaseStage = 4;
+
+    float value_ = 0;
+    float releaseStep_ = -1;
+    int stage_ = idleStage;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// Analog-style oscillator: saw, pulse, triangle and sine from one phase, with polyBLEP
+// correction on the saw and pulse edges. Blending by weights that sum to 1 lets the engine
+// cross-fade a waveform change without a level jump.
+class Oscillator {
+  public:
+    // A wave value outside 0..3 plays a saw.
+    float tick(Wave wave, float hz, float width, float rate) {
+        const auto index = static_cast<unsigned>(wave);
+        std::array<float, 4> weights{};
+        weights[index < 4 ? index : 0] = 1;
+        return tickBlend(weights, hz, width, rate);
+    }
+
+    // Weights of saw, pulse, triangle, sine; waveforms with weight <= 0 are not computed.
+    float tickBlend(const std::array<float, 4>& weights, float hz, float width, float rate) {
+        // Argument order makes a NaN frequency fall to the minimum step instead of
+        // poisoning the phase for good.
+        const float dt = std::min(0.45f, std::max(1e-7f, hz / rate));
+        const float t = phase_;
+        float out = 0;
+        if (weights[0] > 0) out += weights[0] * ((2 * t - 1) - blep(t, dt));
+        if (weights[1] > 0) {
+            const float w = std::min(0.95f, std::max(0.05f, width));
+            float falling = t - w;
+            if (falling < 0) falling += 1;
+            // The last term removes the DC offset of an asymmetric pulse.
+            const float pulse = (t < w ? 1.0f : -1.0f) + blep(t, dt) - blep(falling, dt) - (2 * w - 1);
+            out += weights[1] * pulse;
+        }
+        if (weights[2] > 0) out += weights[2] * (1 - 4 * std::fabs(t - 0.5f));
+        if (weights[3] > 0) out += weights[3] * std::sin(2 * pi * t);
+        phase_ += dt;
+        if (phase_ >= 1) phase_ -= 1;
+        return out;
+    }
+
+    // Saw, pulse, triangle; no sine.
+    float tickBlend(const std::array<float, 3>& weights, float hz, float width, float rate) {
+        return tickBlend(std::array<float, 4>{weights[0], weights[1], weights[2], 0}, hz, width, rate);
+    }
+
+    void reset();
+    float phase() const { return phase_; }
+    // Wrapped into 0..1 (see dsp.cpp).
+    void resetPhase(float p);
+
+  private:
+    // Polynomial band-limited step residual around a discontinuity at phase 0.
+    static float blep(float p, float dt) {
+        if (p < dt) {
+            const float x = p / dt;
+            return 2 * x - x * x - 1;
+        }
+        if (p > 1 - dt) {
+            const float x = (p - 1) / dt;
+            return x * x + 2 * x + 1;
+        }
+        return 0;
+    }
+
+    float phase_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// Two trapezoidal state-variable stages in series. Modes: 0 low-pass 12 dB (first stage),
+// 1 low-pass 24 dB (second stage), 2 high-pass 12 dB, 3 band-pass. All four responses are
+// always computed so that a mode change can cross-fade over 5 ms instead of clicking.
+class Filter {
+  public:
+    static constexpr unsigned modeCount = 4;
+
+    // A mode of 4 or more is ignored: the filter keeps its current mode.
+    float tick(float x, float cutoff, float resonance, float rate, unsigned mode, float drive) {
+        if (drive > 0) x = std::tanh(x * (1 + 6 * drive)) / (1 + 2 * drive);
+        // 0.4 * rate keeps tan() well away from its pole at Nyquist.
+        const float f = cutoff < 20 ? 20 : std::min(0.4f * rate, cutoff);
+        const float g = std::tan(pi * f / rate);
+        // Resonance 1 leaves k = 0.1: loud but never self-oscillating without bound.
+        const float k = resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f);
+        const float a = 1 / (1 + g * (g + k));
+
+        const float bp = a * (s1_ + g * (x - s2_));
+        const float lp = s2_ + g * bp;
+        s1_ = 2 * bp - s1_;
+        s2_ = 2 * lp - s2_;
+        const float hp = x - k * bp - lp;
+
+        const float bp2 = a * (s3_ + g * (lp - s4_));
+        const float lp2 = s4_ + g * bp2;
+        s3_ = 2 * bp2 - s3_;
+        s4_ = 2 * lp2 - s4_;
+
+        flushDenormal(s1_);
+        flushDenormal(s2_);
+        flushDenormal(s3_);
+        flushDenormal(s4_);
+
+        const std::array<float, modeCount> responses{lp, lp2, hp, bp};
+        unsigned n = remaining_;
+        if (mode != mode_ && mode < modeCount) {
+            mode_ = mode;
+            const float fade = 0.005f * rate;
+            n = fade >= 2 ? static_cast<unsigned>(fade) : 1;
+        }
+        if (n == 0) return responses[mode_];
+        // Each weight covers 1/n of what is left, which makes the whole fade linear; a second
+        // change during a fade starts again from the current weights.
+        float out = 0;
+        for (unsigned i = 0; i < modeCount; ++i) {
+            const float target = i == mode_ ? 1.0f : 0.0f;
+            mix_[i] = n == 1 ? target : mix_[i] + (target - mix_[i]) / static_cast<float>(n);
+            out += mix_[i] * responses[i];
+        }
+        remaining_ = n - 1;
+        return out;
+    }
+
+    void reset();
+
+  private:
+    static void flushDenormal(float& s) {
+        if (std::fabs(s) < 1e-20f) s = 0;
+    }
+
+    float s1_ = 0, s2_ = 0;
+    float s3_ = 0, s4_ = 0;
+    std::array<float, modeCount> mix_{1, 0, 0, 0};
+    unsigned mode_ = 0;
+    unsigned remaining_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// Stereo chorus: one delay ring read at 14 ms +/- depth by a sine LFO, the right channel's LFO
+// offset by `width` cycles.
+class Chorus {
+  public:
+    // A power of two, so the ring wraps with a mask; at 48 kHz it holds 170 ms.
+    static constexpr std::size_t ringSize = 8192;
+
+    void tick(float x, float mix, float rate, float& left, float& right, float speed, float depth,
+              float width) {
+        buffer_[write_] = x;
+        const float delayLeft = rate * (baseDelay + depth * std::sin(2 * pi * phase_));
+        const float delayRight = rate * (baseDelay + depth * std::sin(2 * pi * (phase_ + width)));
+        left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
+        right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
+        write_ = (write_ + 1) & mask;
+        phase_ += speed / rate;
+        if (phase_ >= 1) phase_ -= 1;
+    }
+
+    // The ring content `delay` samples behind the write position, linearly interpolated. The
+    // delay is held inside the ring (0..ringSize-1) so that any depth or rate reads valid
+    // samples; a NaN delay reads the newest sample.
+    float read(float delay) const {
+        delay = std::min(static_cast<float>(ringSize - 1), std::max(0.0f, delay));
+        float p = static_cast<float>(write_) - delay;
+        if (p < 0) p += static_cast<float>(ringSize);
+        const auto i = static_cast<std::size_t>(p);
+        const float frac = p - static_cast<float>(i);
+        const float a = buffer_[i & mask];
+        const float b = buffer_[(i + 1) & mask];
+        return a + (b - a) * frac;
+    }
+
+    void reset();
+
+  private:
+    static constexpr std::size_t mask = ringSize - 1;
+    static constexpr float baseDelay = 0.014f; // seconds
+
+    std::array<float, ringSize> buffer_{};
+    std::size_t write_ = 0;
+    float phase_ = 0;
+};
+
+} // namespace vora

@@ -1,0 +1,7 @@
+#include <vora/factory_bank.h>
+
+namespace vora {
+
+std::array<HybridOscillator, 3> defaultHybridOscillators() { return initialHybridOscillators(); }
+
+} // namespace vora

@@ -1,0 +1,46 @@
+# Shared by the run and test commands: package installation and the build.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the Debian packages that are missing; does nothing (and needs no network) when all are there.
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libasound2)
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+
+# build <folder> <build type> [extra cmake options...]
+build() {
+    local folder="$1" type="$2"
+    shift 2
+    cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    cmake --build "$folder"
+}
+
+# Prepares the working folder: everything the program reads, and the folders it saves into.
+prepare_workdir() {
+    local work="$1" build_folder="$2"
+    mkdir -p "$work"
+    cp "$build_folder/font.bmp" "$work/font.bmp"
+    for folder in Patterns Projects Samples DrumSamples Exports MIDI; do
+        mkdir -p "$work/$folder"
+    done
+    [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
+    [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
+}

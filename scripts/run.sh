@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release binary, prepares ./work and starts ZANTO in a window.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_packages "${build_packages[@]}"
+build "$root/build/release" Release -DZANTO_TESTS=OFF -DZANTO_BENCH=OFF
+prepare_workdir "$root/work" "$root/build/release"
+
+cd "$root/work"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found: start ZANTO on a desktop with ./scripts/run.sh, or run build/release/zanto inside work/."
+    exit 0
+fi
+export ZANTO_WINDOWED=1
+exec "$root/build/release/zanto"

@@ -1,0 +1,51 @@
+#include "ui/splash.h"
+
+#include "shell/app.h"
+#include "ui/palette.h"
+#include "ui/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr unsigned splashMs = 3000;
+constexpr unsigned frameMs = 24;
+// Placeholder address until the maker's site exists; the reserved .example domain never resolves.
+constexpr const char* webAddress = "WWW.ZANTO-AUDIO.EXAMPLE";
+} // namespace
+
+void drawSplashFrame(unsigned elapsedMs) {
+    const SDL_Color bg = palette::background;
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer);
+    // A spectrum of 64 bars whose envelope is a half sine, drifting with time.
+    for (int x = 0; x < 64; ++x) {
+        double wave = std::sin(0.27 * x + 0.15 * elapsedMs / 24.0) * std::sin(3.14159265358979 * x / 63.0);
+        int h = 12 + static_cast<int>(std::floor(std::fabs(wave) * 116.0));
+        panel(64 + 14 * x, 421 - h / 2, 8, h, 246, 80 + 2 * x, 76);
+    }
+    drawText(248, 235, "ZANTO CAIRN", 4, palette::accent);
+    drawText(404, 337, "HYBRID SYNTH", 1, SDL_Color{175, 196, 210, 255});
+    drawText(398, 557, webAddress, 1);
+    panel(312, 618, 400, 4, 41, 55, 65);
+    int fill = static_cast<int>(std::min(elapsedMs, splashMs) * 400 / splashMs);
+    panel(312, 618, fill, 4, palette::accent.r, palette::accent.g, palette::accent.b);
+    SDL_RenderPresent(renderer);
+}
+
+void showSplash() {
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        Uint32 elapsed = SDL_GetTicks() - start;
+        if (elapsed >= splashMs) return;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                running = false;
+                return;
+            }
+        }
+        drawSplashFrame(elapsed);
+        SDL_Delay(frameMs);
+    }
+}
