@@ -29,6 +29,9 @@ int openPlatform() {
         return 1;
     }
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // Without this SDL presents the software-rendered frame through an OpenGL context, which
+    // loads a GL driver and costs about 100 MB of resident memory for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The handheld's launcher runs the program full screen; on a desktop a plain window is friendlier.
     const Uint32 flags =
         std::getenv("ZANTO_WINDOWED") ? 0u : static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP);
