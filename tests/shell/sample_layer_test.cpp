@@ -1,0 +1,128 @@
+#include "shell/extra_fx.h"
+#include "shell/sample_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class SampleLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSampleLayer();
+        nextVoice = 0;
+        sampleRate = 48000;
+    }
+    float mix(const std::vector<float>& pcm) {
+        return mixSampleVoices(samples, pedal, bends, pcm.data(), static_cast<unsigned>(pcm.size()), 1.0f);
+    }
+};
+
+TEST_F(SampleLayerTest, VoicesAreFreedAtTheEndOfTheSampleAndAfterTheirRelease) {
+    const std::vector<float> pcm(1000, 0.5f);
+    startSampleVoice(60, 1.0f, 0);
+    int frames = 0;
+    while (samples[0].note >= 0 && frames < 5000) mix(pcm), ++frames;
+    EXPECT_EQ(frames, 1001); // 1000 frames played, freed when the position passes the end
+
+    const std::vector<float> longPcm(48000, 0.5f);
+    startSampleVoice(60, 1.0f, 0);
+    for (int i = 0; i < 100; ++i) mix(longPcm);
+    releaseSampleVoices(60, 0);
+    frames = 0;
+    while (samples[1].note >= 0 && frames < 48000) mix(longPcm), ++frames;
+    // 0.998^n falls below 1e-4 after about 4600 frames.
+    EXPECT_NEAR(frames, 4600, 10);
+}
+
+TEST_F(SampleLayerTest, PedalHoldsAReleasedVoiceAndFadesAvoidClicks) {
+    const std::vector<float> pcm(48000, 1.0f);
+    pedal[3] = true;
+    startSampleVoice(60, 1.0f, 3);
+    EXPECT_FLOAT_EQ(mix(pcm), 0.0f); // fade-in starts from silence
+    for (int i = 0; i < 300; ++i) mix(pcm);
+    releaseSampleVoices(60, 3);
+    for (int i = 0; i < 100; ++i) mix(pcm);
+    EXPECT_FLOAT_EQ(samples[0].envelope, 1.0f);
+    EXPECT_FLOAT_EQ(mix(pcm), 1.0f);
+}
+
+TEST_F(SampleLayerTest, PitchFollowsNoteAndBendAndIgnoresChannelsOutsideTheLayer) {
+    startSampleVoice(72, 1.0f, 1);
+    EXPECT_DOUBLE_EQ(samples[0].step, 2.0);
+    bends[1] = 1.0f; // +2 semitones
+    const std::vector<float> pcm(48000, 0.25f);
+    mix(pcm);
+    EXPECT_NEAR(samples[0].pos, 2.0 * std::exp2(2.0 / 12.0), 1e-9);
+    startSampleVoice(60, 1.0f, 19);
+    startSampleVoice(60, 1.0f, -1);
+    EXPECT_EQ(nextVoice, 1u);
+}
+
+TEST(TapeProcessor, BypassMovesNothing) {
+    TapeProcessor processor;
+    TapeSettings settings;
+    settings.mix = 0;
+    settings.hiss = 1;
+    float left = 0.3f, right = -0.2f;
+    for (int i = 0; i < 100; ++i) processor.tick(left, right, settings, 48000);
+    EXPECT_FLOAT_EQ(left, 0.3f);
+    EXPECT_FLOAT_EQ(right, -0.2f);
+    EXPECT_EQ(processor.wowPhase, 0.0f);
+    EXPECT_EQ(processor.flutterPhase, 0.0f);
+    EXPECT_EQ(processor.noise, 1u);
+    EXPECT_EQ(processor.write, 0u);
+}
+
+TEST(TapeProcessor, FullMixDelaysTheSignalByAboutEightMilliseconds) {
+    TapeProcessor processor;
+    TapeSettings settings;
+    settings.mix = 1;
+    settings.wow = 0;
+    settings.flutter = 0;
+    settings.tone = 1; // the most open low-pass
+    int firstSound = -1;
+    for (int i = 0; i < 1000 && firstSound < 0; ++i) {
+        float left = i == 0 ? 0.5f : 0.0f, right = 0;
+        processor.tick(left, right, settings, 48000);
+        if (std::fabs(left) > 1e-3f) firstSound = i;
+    }
+    EXPECT_EQ(firstSound, 400);
+}
+
+TEST(ExtraProcessor, CrusherHoldsEachQuantisedValueForItsHoldLength) {
+    ExtraProcessor processor;
+    ExtraEffects settings;
+    settings.crusher = 1;
+    settings.bits = 8;
+    settings.hold = 4;
+    std::vector<float> out;
+    for (int i = 0; i < 12; ++i) {
+        float left = 0.01f * static_cast<float>(i) + 0.003f, right = -left;
+        processor.tick(left, right, settings, 48000);
+        out.push_back(left);
+        EXPECT_FLOAT_EQ(right, -left);
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(out[i], out[i / 4 * 4]) << i;
+    EXPECT_FLOAT_EQ(out[0], std::round(0.003f * 128) / 128);
+    EXPECT_FLOAT_EQ(out[4], std::round(0.043f * 128) / 128);
+}
+
+TEST(ExtraProcessor, TremoloAndWidth) {
+    ExtraProcessor processor;
+    ExtraEffects settings;
+    settings.tremolo = 1;
+    settings.speed = 12000; // a quarter cycle per frame at 48 kHz
+    settings.width = 0;     // mono
+    const float expected[] = {0.5f, 1.0f, 0.5f, 0.0f};
+    for (float gain : expected) {
+        float left = 1, right = 0;
+        processor.tick(left, right, settings, 48000);
+        EXPECT_NEAR(left, gain * 0.5f, 1e-5f);
+        EXPECT_NEAR(right, gain * 0.5f, 1e-5f);
+    }
+}
+
+} // namespace
