@@ -13,4 +13,7 @@ build "$root/build/asan" Debug -DZANTO_SANITIZE=ON -DZANTO_BENCH=OFF
 (cd "$root/build/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$jobs" -L unit)
 
+# Every reader of outside data is fuzzed briefly over its seed corpus (when clang is available).
+"$root/scripts/fuzz.sh"
+
 echo "All tests passed."

@@ -1,8 +1,11 @@
 #include "shell/main_loop.h"
 
 #include "shell/app.h"
-#include "shell/audio_stats.h"
+#include "shell/audio.h"
+#include "shell/audio_output.h"
+#include "shell/midi.h"
 #include "shell/platform.h"
+#include "shell/sticks.h"
 #include "ui/screen.h"
 
 #include <cstdio>
@@ -11,6 +14,7 @@ namespace {
 constexpr Uint32 drawIntervalMs = 32; // about 30 frames a second leaves the CPU to the audio thread
 constexpr Uint32 statIntervalMs = 10000;
 constexpr Uint32 passSleepMs = 8;
+constexpr Uint32 midiScanIntervalMs = 1000; // picks up a keyboard plugged in within about a second
 } // namespace
 
 std::string statLine() {
@@ -19,7 +23,7 @@ std::string statLine() {
                   static_cast<unsigned long>(callbacks.load()),
                   static_cast<unsigned long>(callbackStarts.load()),
                   static_cast<unsigned long>(slowBlocks.load()), peakMicros.exchange(0), outputPeak.load(),
-                  static_cast<std::size_t>(0));
+                  openMidiPortCount());
     return line;
 }
 
@@ -31,6 +35,24 @@ void handleEvent(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
         reopenJoystick();
+        resetSticks();
+        break;
+    case SDL_JOYAXISMOTION:
+        storeStickAxis(event.jaxis.axis, event.jaxis.value);
+        break;
+    case SDL_AUDIODEVICEREMOVED:
+        if (!event.adevice.iscapture && device != 0 && event.adevice.which == device) {
+            std::fputs("Active playback device removed\n", stderr);
+            status = "AUDIO OUTPUT REMOVED - RESTART ZANTO";
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        // Keys released while another window has the focus would never reach us: no stuck notes.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            lockPlayback();
+            panic();
+            unlockPlayback();
+        }
         break;
     default:
         break;
@@ -40,10 +62,21 @@ void handleEvent(const SDL_Event& event) {
 void runMainLoop() {
     Uint32 lastDraw = 0;
     Uint32 lastStat = SDL_GetTicks();
+    Uint32 lastScan = lastStat;
     while (running) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
-        const Uint32 now = SDL_GetTicks();
+        monitorPlayback();
+        Uint32 now = SDL_GetTicks();
+        if (now - lastScan > midiScanIntervalMs) {
+            scanMidi();
+            lastScan = now;
+        }
+        lockPlayback();
+        readMidi();
+        applySticks();
+        unlockPlayback();
+        now = SDL_GetTicks();
         if (now - lastDraw > drawIntervalMs) {
             lastDraw = now;
             draw();

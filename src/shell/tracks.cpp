@@ -2,8 +2,13 @@
 
 #include "shell/sample_layer.h"
 
+#include <vora/preset.h>
+
 #include <cmath>
 
+std::unique_ptr<vora::Synth> synth;
+std::array<std::unique_ptr<vora::Synth>, 2> extraSynths;
+std::unique_ptr<vora::Synth> presetPreview;
 vora::Preset patch;
 std::array<vora::Preset, 2> extraPatches;
 std::array<std::string, 3> trackSoundNames = {"INIT", "FM ELECTRIC", "WT SILK"};
@@ -11,6 +16,22 @@ int selectedSynthTrack = 0;
 vora::GranularBankPtr bank;
 
 vora::Preset& editorPatch() { return selectedSynthTrack == 0 ? patch : extraPatches[selectedSynthTrack - 1]; }
+
+vora::Synth* selectedMidiSynth() {
+    if (selectedSynthTrack >= 1 && selectedSynthTrack <= 2 && extraSynths[selectedSynthTrack - 1])
+        return extraSynths[selectedSynthTrack - 1].get();
+    return synth.get();
+}
+
+vora::Synth* engineFor(int track) {
+    if (track == 0) return synth.get();
+    if (track == 1 || track == 2) return extraSynths[track - 1].get();
+    return nullptr;
+}
+
+void apply() {
+    if (vora::Synth* engine = selectedMidiSynth()) engine->setPreset(vora::sanitize(editorPatch()));
+}
 
 bool editorCanUseGrainGenerator() {
     const vora::Preset& p = editorPatch();

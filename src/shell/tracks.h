@@ -5,16 +5,27 @@
 #include <vora/synth.h>
 
 #include <array>
+#include <memory>
 #include <string>
+
+// The engines of tracks 0, 1 and 2, and a fourth that only previews sounds in the browser.
+extern std::unique_ptr<vora::Synth> synth;
+extern std::array<std::unique_ptr<vora::Synth>, 2> extraSynths;
+extern std::unique_ptr<vora::Synth> presetPreview;
 
 extern vora::Preset patch;                       // sound of track 0, the main track
 extern std::array<vora::Preset, 2> extraPatches; // sounds of tracks 1 and 2
 extern std::array<std::string, 3> trackSoundNames;
-extern int selectedSynthTrack;
-extern vora::GranularBankPtr bank; // the one sample pool every engine and the sample layer read // 0..2: the
-                                   // track the editor pages show and live MIDI plays
+extern int selectedSynthTrack;    // 0..2: the track the editor pages show and live MIDI plays
+extern vora::GranularBankPtr bank; // the one sample pool every engine and the sample layer read
 
 vora::Preset& editorPatch();
+// The engine live MIDI plays: the selected track's, falling back to track 0's.
+vora::Synth* selectedMidiSynth();
+// Any track's engine, without fallback (null when it does not exist).
+vora::Synth* engineFor(int track);
+// Hands a sanitized copy of the selected sound to its engine; every sound edit ends with it.
+void apply();
 
 // Whether the selected sound has a granular oscillator, which the GRAIN GEN page needs.
 bool editorCanUseGrainGenerator();

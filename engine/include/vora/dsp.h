@@ -10,10 +10,57 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace vora {
+
+// ---------------------------------------------------------------------------------------------
+// Fast transcendentals for the per-sample paths of the voices, where the library functions
+// would take most of the CPU budget of the target.
+
+// 2^x with a relative error below 2e-7; x is held to -126..126 (NaN reads as -126), so the
+// result is always a finite normal number. fastExp2(0) is exactly 1.
+inline float fastExp2(float x) {
+    x = std::min(126.0f, std::max(-126.0f, x));
+    // Adding 1.5 * 2^23 rounds x to the nearest integer, which lands in the low mantissa bits.
+    constexpr float shifter = 12582912.0f;
+    const float shifted = x + shifter;
+    const float whole = shifted - shifter;
+    const float r = x - whole; // -0.5 .. 0.5
+    const std::int32_t n = std::bit_cast<std::int32_t>(shifted) - std::bit_cast<std::int32_t>(shifter);
+    // Weighted least-squares fit of 2^r on -0.5..0.5 with the constant term pinned to 1.
+    const float p =
+        1.0f + r * (0.693147004f +
+                    r * (0.240222424f + r * (0.0555073358f + r * (0.00967151299f + r * 0.00132647203f))));
+    return p * std::bit_cast<float>((n + 127) << 23);
+}
+
+// tanh(x) with an absolute error below 3e-7 (relative below 2e-6); exactly 0 at 0 and odd.
+inline float fastTanh(float x) {
+    const float a = std::fabs(x);
+    if (a < 0.125f) {
+        // Taylor series to x^7: the next term is below 2e-10 here.
+        const float x2 = x * x;
+        return x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315))));
+    }
+    // (e^2a - 1) / (e^2a + 1); past 9 that is 1 in float.
+    const float e = fastExp2(std::min(a, 9.0f) * 2.88539008f);
+    return std::copysign(1 - 2 / (e + 1), x);
+}
+
+// sin(2 pi phase) for a phase in [0, 1), with an error below 2e-7.
+inline float sinCycle(float phase) {
+    float x = phase < 0.5f ? phase : phase - 1; // -0.5 .. 0.5
+    if (x > 0.25f) x = 0.5f - x;               // sin(pi - y) = sin(y)
+    if (x < -0.25f) x = -0.5f - x;
+    const float y = 2 * pi * x; // -pi/2 .. pi/2: Taylor series to y^11, next term below 6e-8
+    const float y2 = y * y;
+    return y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 +
+                                                                                  y2 * (-1.0f / 39916800))))));
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -72,6 +119,19 @@ class Envelope {
     int stage() const { return stage_; }
     bool active() const { return stage_ != idleStage; }
 
+    // The whole state, for engines that tick several envelopes side by side in vector lanes.
+    struct State {
+        float value;
+        float releaseStep;
+        int stage;
+    };
+    State state() const { return {value_, releaseStep_, stage_}; }
+    void setState(const State& s) {
+        value_ = s.value;
+        releaseStep_ = s.releaseStep;
+        stage_ = s.stage;
+    }
+
   private:
     static constexpr int idleStage = 0;
     static constexpr int attackStage = 1;
@@ -103,7 +163,7 @@ class Oscillator {
     float tickBlend(const std::array<float, 4>& weights, float hz, float width, float rate) {
         // Argument order makes a NaN frequency fall to the minimum step instead of
         // poisoning the phase for good.
-        const float dt = std::min(0.45f, std::max(1e-7f, hz / rate));
+        const float dt = std::min(0.45f, std::max(1e-7f, hz * (1 / rate)));
         const float t = phase_;
         float out = 0;
         if (weights[0] > 0) out += weights[0] * ((2 * t - 1) - blep(t, dt));
@@ -158,15 +218,43 @@ class Filter {
   public:
     static constexpr unsigned modeCount = 4;
 
-    // A mode of 4 or more is ignored: the filter keeps its current mode.
-    float tick(float x, float cutoff, float resonance, float rate, unsigned mode, float drive) {
-        if (drive > 0) x = std::tanh(x * (1 + 6 * drive)) / (1 + 2 * drive);
+    // What cutoff and resonance turn into; computed once when two filters share them.
+    struct Coefficients {
+        float g = 0;
+        float k = 2;
+        float a = 1;
+    };
+
+    static Coefficients coefficients(float cutoff, float resonance, float rate) {
         // 0.4 * rate keeps tan() well away from its pole at Nyquist.
         const float f = cutoff < 20 ? 20 : std::min(0.4f * rate, cutoff);
-        const float g = std::tan(pi * f / rate);
         // Resonance 1 leaves k = 0.1: loud but never self-oscillating without bound.
         const float k = resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f);
-        const float a = 1 / (1 + g * (g + k));
+        return fromAngle(f * (pi / rate), k);
+    }
+
+    // g = tan(x) for 0 <= x <= 0.4 pi by the [5/4] Pade approximant n/d (relative error below
+    // 5e-6), and a = 1 / (1 + g (g + k)) = d^2 / (d^2 + n (n + k d)): both from one division,
+    // since this runs for every voice and sample.
+    static Coefficients fromAngle(float x, float k) {
+        const float x2 = x * x;
+        const float n = x * (945 - 105 * x2 + x2 * x2);
+        const float d = 945 - 420 * x2 + 15 * x2 * x2;
+        const float e = d * d + n * (n + k * d);
+        const float r = 1 / (d * e);
+        return {n * e * r, k, d * d * d * r};
+    }
+
+    // A mode of 4 or more is ignored: the filter keeps its current mode.
+    float tick(float x, float cutoff, float resonance, float rate, unsigned mode, float drive) {
+        return process(x, coefficients(cutoff, resonance, rate), mode, drive, rate);
+    }
+
+    float process(float x, const Coefficients& c, unsigned mode, float drive, float rate) {
+        if (drive > 0) x = fastTanh(x * (1 + 6 * drive)) / (1 + 2 * drive);
+        const float g = c.g;
+        const float k = c.k;
+        const float a = c.a;
 
         const float bp = a * (s1_ + g * (x - s2_));
         const float lp = s2_ + g * bp;
@@ -206,6 +294,18 @@ class Filter {
 
     void reset();
 
+    // The integrator states (first stage, then second), for engines that run several filters
+    // side by side in vector lanes.
+    std::array<float, 4> states() const { return {s1_, s2_, s3_, s4_}; }
+    void setStates(const std::array<float, 4>& s) {
+        s1_ = s[0];
+        s2_ = s[1];
+        s3_ = s[2];
+        s4_ = s[3];
+    }
+    // The next tick in `mode` will output that mode's response alone: no fade runs or starts.
+    bool settledOn(unsigned mode) const { return mode_ == mode && remaining_ == 0; }
+
   private:
     static void flushDenormal(float& s) {
         if (std::fabs(s) < 1e-20f) s = 0;
@@ -230,10 +330,16 @@ class Chorus {
     void tick(float x, float mix, float rate, float& left, float& right, float speed, float depth,
               float width) {
         buffer_[write_] = x;
-        const float delayLeft = rate * (baseDelay + depth * std::sin(2 * pi * phase_));
-        const float delayRight = rate * (baseDelay + depth * std::sin(2 * pi * (phase_ + width)));
-        left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
-        right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
+        if (mix == 0) {
+            // The delayed copies would be weighted by 0: skip their two sines.
+            left = x;
+            right = x;
+        } else {
+            const float delayLeft = rate * (baseDelay + depth * std::sin(2 * pi * phase_));
+            const float delayRight = rate * (baseDelay + depth * std::sin(2 * pi * (phase_ + width)));
+            left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
+            right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
+        }
         write_ = (write_ + 1) & mask;
         phase_ += speed / rate;
         if (phase_ >= 1) phase_ -= 1;

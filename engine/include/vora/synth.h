@@ -1,4 +1,5 @@
-// The sound model: one plain value record per sound (`Preset`), its parts and enumerations.
+// The sound model: one plain value record per sound (`Preset`), its parts and enumerations;
+// and, at the end, the engine that plays it (`Synth`).
 //
 // Every record here is trivially copyable and compares member-wise: the editor, the engine's
 // parameter ramp and the preset file all copy sounds by value. The numeric values of the
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <type_traits>
 
 namespace vora {
@@ -334,5 +337,110 @@ constexpr float lfoBeatLength(unsigned grid) {
     constexpr float variants[3] = {1.0f, 2.0f / 3.0f, 1.5f};
     return variants[grid % 3] / static_cast<float>(1u << std::min(grid / 3, 4u));
 }
+
+} // namespace vora
+
+// =============================================================================================
+// The instrument engine.
+//
+// `Synth` is one complete eight-voice synthesizer: note handling for three voice modes,
+// per-channel controllers, the arpeggiator, the parameter ramps, the voices and the effects.
+// Its state lives in `SynthCore` (engine/src), which this class owns: the voice and oscillator
+// headers build on the sound model above, so the engine's internals cannot be spelled out in
+// this header without an include cycle. Every call is allocation-free except construction.
+
+namespace vora {
+
+struct Voice;      // vora/voice.h
+struct Transition; // vora/voice.h
+struct Wavetable;
+struct GranularBank;
+class SynthCore;
+
+// Level and stage of the amplitude and filter envelopes of the newest sounding voice.
+struct EnvelopeDisplay {
+    float amp = 0;
+    float filter = 0;
+    int ampStage = 0;
+    int filterStage = 0;
+
+    bool operator==(const EnvelopeDisplay&) const = default;
+};
+
+class Synth {
+  public:
+    static constexpr int voiceCount = 8;
+    static constexpr int channelCount = 80;
+    // Notes of the grain generator: never arpeggiated, polyphonic in every voice mode, and in
+    // the hybrid voice only granular oscillators answer them.
+    static constexpr int grainGeneratorChannel = 18;
+    // The engine's own arpeggiator output.
+    static constexpr int arpeggiatorChannel = 79;
+
+    // `rate` is held to 8000..192000 Hz; a non-finite rate becomes 44100.
+    explicit Synth(float rate);
+    ~Synth();
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
+
+    // Notes 0..127 on channels 0..79; anything else is ignored. A velocity <= 0 is a note-off,
+    // one above 1 plays as 1, a non-finite one is ignored.
+    void noteOn(int note, float velocity, int channel);
+    void noteOff(int note, int channel);
+    void sustain(bool on, int channel);
+    // -8192..8191; other values are ignored.
+    void pitchBend(int value, int channel);
+    // 0..1 (held there); non-finite values are ignored.
+    void modWheel(float value, int channel);
+    void pressure(float value, int channel);
+
+    // Everything silent at once; LFO phases stay.
+    void panic();
+    // The channel's notes silent at once and its controllers back to rest.
+    void panicChannel(int channel);
+    // Like panic(), but bend, wheel and pressure stay and the LFOs restart.
+    void resetVoicesAndEffects();
+
+    int activeVoices() const;
+    EnvelopeDisplay envelopeDisplay() const;
+
+    // 40..240 BPM; a non-finite tempo is ignored.
+    void setTempo(float bpm);
+    void transportStart();
+    // Locks the tempo-synced LFOs whose reset mode is 2 to `beat` (in quarter notes).
+    void transportPosition(double beat);
+    // Gains of the oscillator mix and of the noise source, applied at once.
+    void setSourceMix(float synth, float noise);
+
+    // `frames` interleaved stereo frames (left, right) into `stereo`, overwriting it. Nothing
+    // happens for a null buffer or 0 frames.
+    void render(float* stereo, std::size_t frames);
+
+    // Installs a sound (sanitized here); continuous values ramp to it over 15 ms.
+    void setPreset(Preset p);
+    const Preset& preset() const;
+
+    // The classic engine's table; null installs the built-in one. An invalid table is refused.
+    bool setWavetable(const Wavetable* table);
+    // Up to 41 bank slots (a null entry is the built-in table; a null array removes all). They
+    // take effect at the next setPreset. The tables must outlive the engine's use of them.
+    void setWavetableBanks(const Wavetable* const* tables, unsigned count);
+    // The sample pool of the granular oscillators and the sample noise; null removes it.
+    void setGranularBank(const GranularBank* bank);
+
+    // Read-only views of the engine's state for tests and displays.
+    float rate() const;
+    float tempo() const;
+    // The ramped copy of the sound that is sounding now.
+    const Preset& current() const;
+    // Cross-fade weights of the classic engines Analog, FM, Wavetable.
+    std::array<float, 3> engineWeights() const;
+    // Slot 0..7 (held into range).
+    const Voice& voice(int slot) const;
+    const Transition& transition(int slot) const;
+
+  private:
+    std::unique_ptr<SynthCore> core_;
+};
 
 } // namespace vora

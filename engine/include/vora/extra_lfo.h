@@ -1,0 +1,55 @@
+// The engine's extra LFOs: LFO 2 and LFO 3 play the thirteen motion shapes, LFO 4 plays a
+// user-drawn 16-segment curve. Both smooth their output with a 1 ms one-pole so that steps and
+// square edges do not click when they modulate levels or the filter.
+#pragma once
+
+#include <array>
+
+namespace vora {
+
+// Motion shape 0..12 at `phase` (any value; only its fractional part counts). `morph` 0..1
+// moves the waveform's midpoint (0.5: unchanged). Shapes past 12 play a sine.
+float motionWave(unsigned shape, float phase, float morph);
+
+// LFO 4's curve at `phase`: 16 segments starting at `points`, each bent by its `curves` value
+// (-1..1, 0 straight) or held flat when its `steps` entry is non-zero. The last segment runs
+// back to point 0.
+float curveWave(const std::array<float, 16>& points, const std::array<float, 16>& curves,
+                const std::array<unsigned, 16>& steps, float phase);
+
+class ExtraLfo {
+  public:
+    // One sample: returns the smoothed value, then advances the phase by hz / rate.
+    float tick(unsigned shape, float hz, float morph, float rate);
+    void reset() {
+        phase_ = 0;
+        value_ = 0;
+    }
+    float phase() const { return phase_; }
+    // Wrapped into 0..1; a non-finite phase becomes 0.
+    void setPhase(float phase);
+    float value() const { return value_; }
+
+  private:
+    float phase_ = 0;
+    float value_ = 0;
+};
+
+class CurveLfo {
+  public:
+    float tick(const std::array<float, 16>& points, const std::array<float, 16>& curves,
+               const std::array<unsigned, 16>& steps, float hz, float rate);
+    void reset() {
+        phase_ = 0;
+        value_ = 0;
+    }
+    float phase() const { return phase_; }
+    void setPhase(float phase);
+    float value() const { return value_; }
+
+  private:
+    float phase_ = 0;
+    float value_ = 0;
+};
+
+} // namespace vora

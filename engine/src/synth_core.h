@@ -1,0 +1,255 @@
+// The state and the per-sample machinery of one Synth (see vora/synth.h for the public calls).
+//
+// The engine keeps three copies of the sound: `preset_` (the target, read for every switch-like
+// value), `current_` (what sounds now; its continuous fields ramp toward the target over 15 ms)
+// and `step_` (the per-sample increments). Discrete choices (classic engine, waveforms, hybrid
+// sources, main-LFO shape, hard sync, wavetable banks) are cross-faded by weight sets that move
+// between one-hot vectors over the same ramp, and a re-used voice slot fades its old voice out
+// over 5 ms, so no change of sound or note ever jumps.
+#pragma once
+
+#include <vora/arpeggiator.h>
+#include <vora/dsp.h>
+#include <vora/effects.h>
+#include <vora/extra_lfo.h>
+#include <vora/granular_bank.h>
+#include <vora/mono_notes.h>
+#include <vora/synth.h>
+#include <vora/voice.h>
+#include <vora/wavetable.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vora {
+
+inline constexpr int voiceCount = Synth::voiceCount;
+inline constexpr int channelCount = Synth::channelCount;
+inline constexpr int grainChannel = Synth::grainGeneratorChannel;
+inline constexpr int arpChannel = Synth::arpeggiatorChannel;
+inline constexpr unsigned sourceCount = 7;    // OscSource values
+inline constexpr unsigned lfoShapeCount = 5;  // LfoShape values
+inline constexpr unsigned matrixSources = 10; // ModSource values past Off
+inline constexpr unsigned matrixCells = matrixSources * modTargetCount;
+
+struct LaneGroup; // synth_lanes.cpp
+
+// Values that every voice of one output frame shares, computed once before the voices.
+struct FrameValues {
+    float lfo = 0;    // the main LFO
+    float extra2 = 0; // LFO 2, LFO 3, LFO 4
+    float extra3 = 0;
+    float extra4 = 0;
+    float pitchLfo = 0;    // vibrato in semitones, with the movement macro
+    float pulseWidth = 0;  // classic pulse width before the matrix
+    float movementLfo = 0; // the movement macro's share of every FM index
+    float wtPosition = 0;  // classic wavetable position before the matrix
+    float bankBlend = 1;   // classic wavetable bank fade
+    std::array<float, 3> hybridBankFade{1, 1, 1};
+};
+
+// Values that stay put for a whole block: blocks are cut wherever the sound ramps.
+struct BlockValues {
+    float pwmMovement = 0;  // the movement macro's share of every PWM depth
+    float scanMovement = 0; // the movement macro's share of the wavetable and granular LFO depths
+    float osc2Ratio = 1;    // classic oscillator 2 against oscillator 1
+    float cutoff = 0;       // cutoff with the brightness macro
+    float resonance = 0;    // with the bite macro
+    bool anyStereo = false; // some hybrid oscillator spreads in stereo
+    bool hybridSub = false; // the hybrid sub-oscillator has a sounding analog oscillator to follow
+};
+
+class SynthCore {
+  public:
+    explicit SynthCore(float rate);
+
+    // Notes and controllers (synth_notes.cpp).
+    void noteOn(int note, float velocity, int channel);
+    void noteOff(int note, int channel);
+    void sustain(bool on, int channel);
+    void pitchBend(int value, int channel);
+    void modWheel(float value, int channel);
+    void pressure(float value, int channel);
+    void panic();
+    void panicChannel(int channel);
+    void resetVoicesAndEffects();
+
+    // Queries, tables and transport (synth_core.cpp).
+    int activeVoices() const;
+    EnvelopeDisplay envelopeDisplay() const;
+    void setTempo(float bpm);
+    void transportStart();
+    void transportPosition(double beat);
+    void setSourceMix(float synth, float noise);
+    bool setWavetable(const Wavetable* table);
+    void setWavetableBanks(const Wavetable* const* tables, unsigned count);
+    void setGranularBank(const GranularBank* bank) { granularBank_ = bank; }
+
+    // Sound changes (synth_preset.cpp) and rendering (synth_render.cpp).
+    void setPreset(const Preset& p);
+    void render(float* stereo, std::size_t frames);
+
+    const Preset& preset() const { return preset_; }
+    const Preset& current() const { return current_; }
+    const std::array<float, 3>& engineWeights() const { return engineWeights_; }
+    float rate() const { return rate_; }
+    float tempo() const { return tempo_; }
+    const Voice& voice(int slot) const { return voices_[slotIndex(slot)]; }
+    const Transition& transition(int slot) const { return transitions_[slotIndex(slot)]; }
+
+  private:
+    static int slotIndex(int slot) { return slot < 0 ? 0 : slot >= voiceCount ? voiceCount - 1 : slot; }
+    bool active(const Voice& v) const { return v.amp.active() || (noiseActive_ && v.noiseEnv.active()); }
+    bool monoMode() const { return preset_.voiceMode != VoiceMode::Poly; }
+
+    // Note handling.
+    int chooseSlot(int channel) const;
+    void beginTransition(int slot);
+    void startVoice(Voice& v, int note, int channel, float velocity);
+    void gateVoice(Voice& v, bool on);
+    void monoTarget(const MonoNotes::Note& entry);
+    void monoFallback();
+    void resetLfosOnNote();
+    void clearVoices();
+    void releasePedalPoly(int channel);
+
+    // Sound changes.
+    void settleWeights();
+    void changeMode();
+    void smooth();
+    void snapRamp();
+    void stepRamp();
+    void setHybridTargets(const Preset& p, float length);
+    void setMatrixTargets(const Preset& p, float length);
+    void listMatrixCells(bool includeTargets);
+    bool noiseWanted(const Preset& p, float level) const;
+    const Wavetable* bankTable(unsigned slot) const;
+
+    // Rendering (synth_render.cpp): blocks of frames that share the sound, voice by voice.
+    std::size_t renderBlock(float* out, std::size_t limit);
+    std::size_t prepareFrames(std::size_t limit);
+    bool arpeggiatorStep();
+    void applyEvent(const Arpeggiator::Event& event);
+    float advanceLfos();
+    float syncedRate(unsigned sync, unsigned grid, float hz) const;
+    void prepareFrame(FrameValues& f, float lfo);
+    void prepareBlock();
+    void renderVoices(std::size_t count);
+    void renderSlot(int slot, std::size_t count);
+    void writeFrame(float* out, float sum, float sideSum);
+
+    // Classic analog voices side by side in vector lanes (synth_lanes.cpp).
+    static constexpr int laneCount = voiceCount;
+    bool lanesAllowed() const;
+    bool laneVoice(const Voice& v) const;
+    void loadLanes(LaneGroup& group) const;
+    void storeLanes(const LaneGroup& group);
+    void renderLanes(const std::array<int, laneCount>& slots, int count, std::size_t frames);
+
+    // Voices (synth_voice.cpp, synth_hybrid.cpp).
+    float renderVoice(Voice& v, const FrameValues& fr);
+    void glide(Voice& v) const;
+    const float* modulation(const Voice& v, const FrameValues& fr, float a, float e, float ne);
+    float classicVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e);
+    float classicAnalog(Voice& v, float hz, float pw);
+    float classicFm(Voice& v, float hz, float index, float e);
+    float classicWavetable(Voice& v, const FrameValues& fr, float hz, float position);
+    float hybridVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e, float& side);
+    float oscillatorFrequency(Voice& v, unsigned n, float hz, float pitchMod);
+    float hybridSources(Voice& v, const FrameValues& fr, unsigned n, const float* mod, float f, float e,
+                        float& side, float& syncFraction);
+    float noiseSample(Voice& v, const float* mod, float ne);
+    float filterVoice(Voice& v, float x, float side, float level, float e, const float* mod);
+
+    // The sound.
+    Preset preset_;
+    Preset current_;
+    Preset step_;
+    unsigned rampRemaining_ = 0;
+    unsigned rampLength_ = 0;
+    unsigned fadeLength_ = 0;
+    float cutoffMultiplier_ = 1;
+    std::array<float, 3> engineWeights_{1, 0, 0};
+    std::array<float, 3> engineSteps_{};
+    float syncMix_ = 0;
+    float syncStep_ = 0;
+    std::array<float, lfoShapeCount> lfoWeights_{1, 0, 0, 0, 0};
+    std::array<float, lfoShapeCount> lfoSteps_{};
+    std::array<float, 4> wave1_{1, 0, 0, 0};
+    std::array<float, 4> wave2_{0, 1, 0, 0};
+    std::array<float, 4> waveStep1_{};
+    std::array<float, 4> waveStep2_{};
+    std::array<std::array<float, sourceCount>, 3> hybridSource_{};
+    std::array<std::array<float, sourceCount>, 3> hybridSourceStep_{};
+    std::array<std::array<float, 4>, 3> hybridWaves_{};
+    std::array<std::array<float, 4>, 3> hybridWaveStep_{};
+    std::array<HybridOscillator, 3> hybridStep_{};
+    std::array<float, matrixCells> matrixCurrent_{};
+    std::array<float, matrixCells> matrixTarget_{};
+    std::array<float, matrixCells> matrixStep_{};
+    std::array<std::uint16_t, matrixCells> matrixIndices_{};
+    unsigned matrixIndexCount_ = 0;
+    bool matrixActive_ = false;
+    bool noiseActive_ = false;
+    float glideCoefficient_ = 1;
+
+    // Tables and samples (not owned).
+    const Wavetable* wavetable_ = nullptr;
+    const Wavetable* previousWavetable_ = nullptr;
+    float bankBlend_ = 1;
+    std::array<const Wavetable*, sampleBankCapacity> banks_{};
+    unsigned bankCount_ = 0;
+    std::array<const Wavetable*, 3> hybridBanks_{};
+    std::array<const Wavetable*, 3> hybridPreviousBanks_{};
+    std::array<float, 3> hybridBankFade_{1, 1, 1};
+    const GranularBank* granularBank_ = nullptr;
+    float synthMix_ = 1;
+    float noiseMix_ = 1;
+
+    // Voices and notes.
+    std::array<Voice, voiceCount> voices_{};
+    std::array<Transition, voiceCount> transitions_{};
+    std::array<bool, channelCount> pedal_{};
+    std::array<float, channelCount> bend_{};
+    std::array<float, channelCount> wheel_{};
+    std::array<float, channelCount> pressure_{};
+    MonoNotes mono_;
+    std::uint64_t age_ = 0;
+    float tempo_ = 120;
+    float rate_ = 48000;
+    float controlSmoothing_ = 1; // per-sample share of the controllers' 5 ms glide
+
+    // LFOs.
+    float lfo_ = 0;
+    std::uint32_t random_ = 0x6d2b79f5u;
+    float randomValue_ = 0;
+    ExtraLfo lfo2_;
+    ExtraLfo lfo3_;
+    CurveLfo lfo4_;
+    float extra2_ = 0;
+    float extra3_ = 0;
+    float extra4_ = 0;
+
+    // Block scratch: the frames' shared values, each laned voice's output, the frame sums.
+    static constexpr std::size_t maxBlock = 256;
+    BlockValues block_;
+    std::array<FrameValues, maxBlock> frames_{};
+    // The lanes' output, frame after frame four lanes wide, per group of four voices; and each
+    // slot's place in it (-1: not laned).
+    std::array<std::array<float, 4 * maxBlock>, 2> laneOut_{};
+    std::array<int, voiceCount> laneOf_{};
+    std::array<float, maxBlock> sum_{};
+    std::array<float, maxBlock> sideSum_{};
+    std::array<float, modTargetCount> mod_{}; // only the listed matrix targets are ever non-zero
+    // An arpeggiator event found while looking ahead, to be played at the next block's start.
+    Arpeggiator::Event pendingEvent_{};
+    bool eventPending_ = false;
+
+    Arpeggiator arp_;
+    bool arpTicking_ = true; // the arpeggiator was last ticked enabled (or never ticked)
+    Chorus chorus_;
+    Effects effects_;
+};
+
+} // namespace vora

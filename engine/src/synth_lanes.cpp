@@ -1,0 +1,174 @@
+// Classic analog voices eight at a time: the most played sound of the instrument, and the one
+// whose cost decides how many tracks the handheld can carry.
+//
+// The lanes compute exactly what renderVoice computes for such a voice (same operations, same
+// order; see voice_lanes.h), restricted to the case where no matrix route, noise, hard sync,
+// sine wave, filter drive, glide, filter-mode fade or ramp is involved. Every other voice, and
+// any block where one of those is in play, takes the general path.
+#include "synth_core.h"
+#include "voice_lanes.h"
+
+#include <cstring>
+
+namespace vora {
+
+using namespace lanes;
+
+bool SynthCore::lanesAllowed() const {
+    const auto& w = engineWeights_;
+    return !preset_.hybrid && rampRemaining_ == 0 && w[0] > 0 && w[1] <= 0 && w[2] <= 0 && syncMix_ <= 0 &&
+           wave1_[3] <= 0 && wave2_[3] <= 0 && !matrixActive_ && !noiseActive_ && current_.filterDrive <= 0;
+}
+
+bool SynthCore::laneVoice(const Voice& v) const {
+    const bool gliding = monoMode() && v.frequency != v.targetFrequency;
+    return v.amp.active() && !gliding && v.filter.settledOn(preset_.filterType);
+}
+
+// The state of up to four voices; lanes without a voice stay idle.
+struct LaneGroup {
+    EnvelopeLanes amp, env, noiseEnv;
+    OscillatorLanes a, b, sub;
+    FilterLanes filter;
+    F4 wheel{}, pressure{}, bend{};
+    F4 wheelTarget{}, pressureTarget{}, bendTarget{};
+    F4 frequency{}, velocity{};
+    F4 filterEnvelope{}; // the filter envelope the coefficients were prepared for
+    bool prepared = false;
+    std::array<int, lanes::laneCount> slots{};
+    int count = 0;
+};
+
+namespace {
+
+// What stays put over the block.
+struct LaneSettings {
+    EnvelopeSteps amp, env, noise;
+    const FrameValues* frames;
+    const std::array<float, 4>& wave1;
+    const std::array<float, 4>& wave2;
+    float rate, inverseRate, piOverRate, smoothing, bendRange, osc2Ratio, oscMix, subLevel, weight, gain, cutoff,
+        filterEnv, k;
+    unsigned mode;
+};
+
+// One frame of a group; returns the lanes that sounded.
+[[gnu::always_inline]] inline I4 laneFrame(LaneGroup& l, const LaneSettings& s, std::size_t f, F4& out) {
+    constexpr std::array<float, 4> pulse{0, 1, 0, 0};
+    const I4 active = l.amp.stage != 0;
+    const F4 a = l.amp.tick(s.amp, active);
+    const F4 e = l.env.tick(s.env, active);
+    l.noiseEnv.tick(s.noise, active);
+    const float g = s.smoothing;
+    l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
+    l.pressure = select(active, l.pressure + g * (l.pressureTarget - l.pressure), l.pressure);
+    l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
+
+    const FrameValues& fr = s.frames[f];
+    const F4 hz = l.frequency * lanes::exp2((fr.pitchLfo + l.bend * s.bendRange) / 12.0f);
+    const F4 pw = splat(std::min(0.95f, std::max(0.05f, fr.pulseWidth)));
+    const F4 master = l.a.tick(s.wave1, hz, pw, s.inverseRate, active);
+    const F4 second = l.b.tick(s.wave2, hz * s.osc2Ratio, pw, s.inverseRate, active);
+    F4 x = master * (1 - s.oscMix) + second * s.oscMix;
+    if (s.subLevel > 0) {
+        x = (x + s.subLevel * l.sub.tick(pulse, hz / 2.0f, splat(0.5f), s.inverseRate, active)) / (s.subLevel + 1);
+    }
+    x = s.weight * x * s.gain;
+    const F4 level = l.velocity * 1.0f * a;
+    // The cutoff moves only with the filter envelope (and not at all in its sustain).
+    if (!l.prepared || any(e != l.filterEnvelope)) {
+        l.filter.prepare(s.cutoff * lanes::exp2(s.filterEnv * e), s.k, s.rate, s.piOverRate);
+        l.filterEnvelope = e;
+        l.prepared = true;
+    }
+    out = level * l.filter.tick(x, s.k, s.mode, active);
+    return active;
+}
+
+} // namespace
+
+void SynthCore::loadLanes(LaneGroup& l) const {
+    for (int i = 0; i < l.count; ++i) {
+        const Voice& v = voices_[l.slots[i]];
+        l.amp.load(i, v.amp);
+        l.env.load(i, v.env);
+        l.noiseEnv.load(i, v.noiseEnv);
+        l.a.phase[i] = v.a.phase();
+        l.b.phase[i] = v.b.phase();
+        l.sub.phase[i] = v.sub.phase();
+        l.filter.load(i, v.filter);
+        l.wheel[i] = v.wheel;
+        l.pressure[i] = v.pressure;
+        l.bend[i] = v.bend;
+        l.wheelTarget[i] = wheel_[v.channel];
+        l.pressureTarget[i] = pressure_[v.channel];
+        l.bendTarget[i] = bend_[v.channel];
+        l.frequency[i] = v.frequency;
+        l.velocity[i] = v.velocity;
+    }
+}
+
+void SynthCore::storeLanes(const LaneGroup& l) {
+    for (int i = 0; i < l.count; ++i) {
+        Voice& v = voices_[l.slots[i]];
+        l.amp.store(i, v.amp);
+        l.env.store(i, v.env);
+        l.noiseEnv.store(i, v.noiseEnv);
+        v.a.resetPhase(l.a.phase[i]);
+        v.b.resetPhase(l.b.phase[i]);
+        v.sub.resetPhase(l.sub.phase[i]);
+        l.filter.store(i, v.filter);
+        v.wheel = l.wheel[i];
+        v.pressure = l.pressure[i];
+        v.bend = l.bend[i];
+        v.stereoSide = 0;
+    }
+}
+
+// Two groups of four run interleaved, so that the long dependency chains of one (envelope,
+// pitch, cutoff, the filter's recursion) overlap with those of the other.
+void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, std::size_t frames) {
+    std::array<LaneGroup, 2> groups;
+    for (int i = 0; i < count; ++i) {
+        LaneGroup& l = groups[i / lanes::laneCount];
+        l.slots[l.count++] = slots[i];
+    }
+    for (LaneGroup& l : groups) loadLanes(l);
+    const Preset& c = current_;
+    const float resonance = block_.resonance;
+    const LaneSettings s{EnvelopeSteps(c.amp, rate_),
+                         EnvelopeSteps(c.filter, rate_),
+                         EnvelopeSteps(c.noiseEnvelope, rate_),
+                         frames_.data(),
+                         wave1_,
+                         wave2_,
+                         rate_,
+                         1 / rate_,
+                         pi / rate_,
+                         controlSmoothing_,
+                         c.bendRange,
+                         block_.osc2Ratio,
+                         c.oscMix,
+                         c.subLevel,
+                         engineWeights_[0],
+                         synthMix_,
+                         block_.cutoff,
+                         c.filterEnv,
+                         resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f),
+                         preset_.filterType};
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            LaneGroup& l = groups[g];
+            F4 out{};
+            // An idle voice stays idle for the rest of the block.
+            if (l.count > 0 && any(l.amp.stage != 0)) {
+                const I4 active = laneFrame(l, s, f, out);
+                out = keep(active, out);
+            }
+            std::memcpy(laneOut_[g].data() + 4 * f, &out, sizeof out);
+        }
+    }
+    for (const LaneGroup& l : groups) storeLanes(l);
+}
+
+} // namespace vora

@@ -1,0 +1,247 @@
+// The render loop.
+//
+// Per output frame the engine steps the parameter ramp and the bank fades, ticks the
+// arpeggiator, advances the LFOs, renders the eight voice slots with their transition tails and
+// runs the output chain (soft clip, chorus, stereo side, effects). To keep the voices' state in
+// registers, frames are rendered in blocks, voice by voice: first the frames' shared values
+// (ramp, fades, arpeggiator, LFOs) are computed ahead for the block, then each slot renders all
+// its frames, then the output chain runs frame by frame. The result is the same as rendering
+// frame by frame because a block never spans a change the voices would see mid-way: a frame in
+// which the sound ramps is a block of its own, and an arpeggiator note found while looking ahead
+// ends the block before its frame and is played at the next block's start.
+#include "synth_core.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vora {
+
+void SynthCore::render(float* stereo, std::size_t frames) {
+    if (stereo == nullptr || frames == 0) return;
+    for (std::size_t done = 0; done < frames;) {
+        done += renderBlock(stereo + 2 * done, std::min(frames - done, maxBlock));
+    }
+}
+
+std::size_t SynthCore::renderBlock(float* out, std::size_t limit) {
+    const std::size_t count = prepareFrames(limit);
+    prepareBlock();
+    std::fill_n(sum_.begin(), count, 0.0f);
+    std::fill_n(sideSum_.begin(), count, 0.0f);
+    renderVoices(count);
+    for (std::size_t f = 0; f < count; ++f) writeFrame(out + 2 * f, sum_[f], sideSum_[f]);
+    return count;
+}
+
+// Steps 1 to 5 of each frame ahead of the voices; returns how many frames the block holds.
+std::size_t SynthCore::prepareFrames(std::size_t limit) {
+    const float bankFadeStep = 1 / static_cast<float>(rampLength_);
+    std::size_t f = 0;
+    while (f < limit) {
+        const bool ramping = rampRemaining_ > 0;
+        if (ramping && f > 0) break;
+        if (eventPending_) {
+            // This frame's ramp, fades and arpeggiator step were taken when the event was found.
+            eventPending_ = false;
+            applyEvent(pendingEvent_);
+        } else {
+            smooth();
+            if (bankBlend_ < 1) bankBlend_ = std::min(bankBlend_ + bankFadeStep, 1.0f);
+            for (float& fade : hybridBankFade_) {
+                if (fade < 1) fade = std::min(fade + bankFadeStep, 1.0f);
+            }
+            if (!arpeggiatorStep()) {
+                if (f > 0) break;
+                eventPending_ = false;
+                applyEvent(pendingEvent_);
+            }
+        }
+        FrameValues& values = frames_[f];
+        values.bankBlend = bankBlend_;
+        values.hybridBankFade = hybridBankFade_;
+        prepareFrame(values, advanceLfos());
+        ++f;
+        if (ramping) break;
+    }
+    return f;
+}
+
+// Ticks the arpeggiator; an event is kept in `pendingEvent_` (returns false). The caller plays it
+// at once on the block's first frame, or ends the block before this frame and leaves it for the
+// next block.
+bool SynthCore::arpeggiatorStep() {
+    // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
+    if (!preset_.arpEnabled && !arpTicking_) return true;
+    arpTicking_ = preset_.arpEnabled;
+    const Arpeggiator::Event event =
+        arp_.tick(preset_.arpEnabled, preset_.arpFigure, preset_.arpGrid, preset_.arpOctaves, current_.arpGate,
+                  preset_.arpLatch, tempo_, rate_);
+    if (!event.release && event.count == 0) return true;
+    pendingEvent_ = event;
+    eventPending_ = true;
+    return false;
+}
+
+void SynthCore::applyEvent(const Arpeggiator::Event& event) {
+    if (event.release) {
+        for (int s = 0; s < voiceCount; ++s) {
+            const Voice& v = voices_[s];
+            if (v.held && v.channel == arpChannel) noteOff(v.note, arpChannel);
+        }
+    }
+    for (unsigned k = 0; k < event.count; ++k) {
+        noteOn(static_cast<int>(event.notes[k]), event.velocity[k], arpChannel);
+    }
+}
+
+float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
+    return sync != 0 ? tempo_ / 60 / lfoBeatLength(grid) : hz;
+}
+
+// LFO 4, LFO 2, LFO 3, then the main LFO, whose value of this frame is returned. The main LFO's
+// shapes are cross-faded by weight, so a shape change glides over the preset ramp.
+float SynthCore::advanceLfos() {
+    const Preset& p = preset_;
+    const Preset& c = current_;
+    extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate),
+                         rate_);
+    extra2_ = lfo2_.tick(p.lfo2Shape, syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate), 0.5f, rate_);
+    extra3_ = lfo3_.tick(p.lfo3Shape, syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate), c.lfo3Morph, rate_);
+
+    const float d = lfo_;
+    const auto& w = lfoWeights_;
+    float value = 0;
+    if (w[0] > 0) value += w[0] * sinCycle(d);
+    if (w[1] > 0) value += w[1] * (1 - 4 * std::fabs(d - 0.5f));
+    if (w[2] > 0) value += w[2] * (2 * d - 1);
+    if (w[3] > 0) value += w[3] * (d < 0.5f ? 1.0f : -1.0f);
+    if (w[4] > 0) value += w[4] * randomValue_;
+
+    lfo_ = d + syncedRate(p.lfoSync[0], p.lfoGrid[0], c.lfoRate) / rate_;
+    if (lfo_ >= 1) {
+        lfo_ -= 1;
+        // A new sample-and-hold value, heard from the next frame on.
+        std::uint32_t x = random_;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        random_ = x;
+        randomValue_ = static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
+    }
+    return value;
+}
+
+void SynthCore::prepareFrame(FrameValues& f, float lfo) {
+    const Preset& c = current_;
+    f.lfo = lfo;
+    f.extra2 = extra2_;
+    f.extra3 = extra3_;
+    f.extra4 = extra4_;
+    f.pitchLfo = (c.vibrato + 0.12f * c.movement) * lfo;
+    f.pulseWidth = c.pulseWidth + (c.pwm + 0.15f * c.movement) * lfo;
+    f.movementLfo = 2 * c.movement * lfo;
+    f.wtPosition = c.wtPosition + lfo * (c.wtLfo + 0.35f * c.movement);
+}
+
+void SynthCore::prepareBlock() {
+    const Preset& c = current_;
+    BlockValues& b = block_;
+    b.pwmMovement = 0.15f * c.movement;
+    b.scanMovement = 0.35f * c.movement;
+    b.osc2Ratio = fastExp2(c.detune / 1200 + c.osc2Semitones / 12);
+    b.cutoff = c.cutoff * fastExp2(4 * (c.brightness - 0.5f));
+    b.resonance = std::clamp(c.resonance + 0.3f * c.bite, 0.0f, 1.0f);
+    b.anyStereo = false;
+    bool analogSounding = false;
+    for (unsigned n = 0; n < 3; ++n) {
+        b.anyStereo = b.anyStereo || c.osc[n].stereo > 0;
+        analogSounding = analogSounding || (preset_.osc[n].source == OscSource::Analog && preset_.osc[n].level > 0);
+    }
+    b.hybridSub = c.subLevel > 0 && analogSounding;
+}
+
+// Classic analog voices go through the vector lanes together; every other voice, and every
+// transition tail, is rendered alone.
+void SynthCore::renderVoices(std::size_t count) {
+    laneOf_.fill(-1);
+    if (lanesAllowed()) {
+        std::array<int, laneCount> group{};
+        int size = 0;
+        for (int s = 0; s < voiceCount; ++s) {
+            if (!laneVoice(voices_[s])) continue;
+            laneOf_[s] = size;
+            group[size++] = s;
+        }
+        if (size > 0) renderLanes(group, size, count);
+    }
+    for (int s = 0; s < voiceCount; ++s) renderSlot(s, count);
+}
+
+// One voice slot over the block. While a transition runs, the old voice (the tail) fades out
+// and the new one fades in; at the first fade sample the offset between the slot's previous
+// output and the mix is taken as `correction`, which then fades with the tail, so the switch is
+// continuous even when the tail itself was replaced mid-fade.
+void SynthCore::renderSlot(int slot, std::size_t count) {
+    Voice& v = voices_[slot];
+    Transition& t = transitions_[slot];
+    const bool laned = laneOf_[slot] >= 0;
+    // Frame f of a laned voice is lanes[4 * f].
+    const float* lanes = laned ? laneOut_[laneOf_[slot] / 4].data() + laneOf_[slot] % 4 : nullptr;
+    if (t.remaining == 0 && laned) {
+        // The common case, kept free of the per-frame transition bookkeeping. (A laned voice's
+        // side is 0, and adding 0 to the side sums changes nothing.)
+        for (std::size_t f = 0; f < count; ++f) sum_[f] += lanes[4 * f];
+        t.last = lanes[4 * (count - 1)];
+        t.lastSide = 0;
+        return;
+    }
+    if (t.remaining == 0 && !active(v)) {
+        // Silent: nothing advances.
+        v.stereoSide = 0;
+        t.last = 0;
+        t.lastSide = 0;
+        return;
+    }
+    for (std::size_t f = 0; f < count; ++f) {
+        float x = laned ? lanes[4 * f] : renderVoice(v, frames_[f]);
+        float side = laned ? 0.0f : v.stereoSide;
+        if (t.remaining > 0) {
+            const float y = renderVoice(t.tail, frames_[f]);
+            const float b = 1 - static_cast<float>(t.remaining - 1) / static_cast<float>(fadeLength_ - 1);
+            const float o = 1 - b;
+            const float mixed = y * o + x * b;
+            const float mixedSide = t.tail.stereoSide * o + side * b;
+            if (t.anchorPending) {
+                t.correction = t.last - mixed;
+                t.correctionSide = t.lastSide - mixedSide;
+                t.anchorPending = false;
+            }
+            --t.remaining;
+            x = mixed + t.correction * o;
+            side = mixedSide + t.correctionSide * o;
+        }
+        t.last = x;
+        t.lastSide = side;
+        sum_[f] += x;
+        sideSum_[f] += side;
+    }
+}
+
+void SynthCore::writeFrame(float* out, float sum, float sideSum) {
+    const Preset& c = current_;
+    const float drive = c.gain * 0.22f;
+    const float mono = fastTanh(sum * drive);
+    chorus_.tick(mono, std::clamp(c.chorus + 0.3f * c.space, 0.0f, 1.0f), rate_, out[0], out[1], c.chorusRate,
+                 c.chorusDepth, c.chorusWidth);
+    // The voices' stereo content rides on the chorus output.
+    if (sideSum != 0) {
+        out[0] += fastTanh((sum - sideSum) * drive) - mono;
+        out[1] += fastTanh((sum + sideSum) * drive) - mono;
+    }
+    effects_.tick(out[0], out[1], std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime, c.delayFeedback,
+                  std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
+                  std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay, c.reverbDamping,
+                  c.driveBlend);
+}
+
+} // namespace vora

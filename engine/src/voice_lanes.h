@@ -1,0 +1,220 @@
+// Four voices side by side: the envelope, oscillator and filter of dsp.h and the fast exp2 and
+// tan, computed in four-lane vectors (GCC/Clang vector extensions: SSE on x86, NEON on ARM).
+//
+// Every function performs the same floating-point operations in the same order as its scalar
+// counterpart, so a voice computed in a lane comes out bit for bit like one computed alone. Keep
+// them in step when the scalar code changes.
+#pragma once
+
+#include <vora/dsp.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace vora::lanes {
+
+inline constexpr int laneCount = 4;
+
+using F4 = float __attribute__((vector_size(4 * laneCount)));
+using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
+
+[[gnu::always_inline]] inline F4 splat(float x) { return F4{} + x; }
+[[gnu::always_inline]] inline I4 splat(std::int32_t x) { return I4{} + x; }
+[[gnu::always_inline]] inline F4 asFloat(I4 x) { return std::bit_cast<F4>(x); }
+[[gnu::always_inline]] inline I4 asInt(F4 x) { return std::bit_cast<I4>(x); }
+
+// Lane-wise `mask ? a : b`; mask lanes are all ones or all zeros, as comparisons give them.
+[[gnu::always_inline]] inline F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
+[[gnu::always_inline]] inline I4 select(I4 mask, I4 a, I4 b) { return mask ? a : b; }
+// `mask ? x : 0`
+[[gnu::always_inline]] inline F4 keep(I4 mask, F4 x) { return asFloat(mask & asInt(x)); }
+
+// std::max(lo, x) and std::min(hi, x), NaN handling included.
+[[gnu::always_inline]] inline F4 maxOf(F4 lo, F4 x) { return lo < x ? x : lo; }
+[[gnu::always_inline]] inline F4 minOf(F4 hi, F4 x) { return x < hi ? x : hi; }
+[[gnu::always_inline]] inline F4 abs(F4 x) { return asFloat(asInt(x) & splat(0x7fffffff)); }
+
+[[gnu::always_inline]] inline bool any(I4 mask) {
+    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
+    return (halves[0] | halves[1]) != 0;
+}
+[[gnu::always_inline]] inline bool all(I4 mask) {
+    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// fastExp2 of dsp.h.
+[[gnu::always_inline]] inline F4 exp2(F4 x) {
+    x = minOf(splat(126.0f), maxOf(splat(-126.0f), x));
+    const F4 shifter = splat(12582912.0f);
+    const F4 shifted = x + shifter;
+    const F4 whole = shifted - shifter;
+    const F4 r = x - whole;
+    const I4 n = asInt(shifted) - asInt(shifter);
+    const F4 p =
+        1.0f + r * (0.693147004f + r * (0.240222424f + r * (0.0555073358f + r * (0.00967151299f +
+                                                                                 r * 0.00132647203f))));
+    return p * asFloat((n + 127) << 23);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Envelope::tick
+
+// The per-sample steps of one ADSRSettings at one rate, as Envelope::tick computes them.
+struct EnvelopeSteps {
+    float attack, decay, sustain, releaseTime;
+
+    EnvelopeSteps(const ADSRSettings& s, float rate)
+        : attack(1.0f / std::max(rate * s.attack, 1.0f)), decay((1 - s.sustain) / std::max(rate * s.decay, 1.0f)),
+          sustain(s.sustain), releaseTime(std::max(rate * s.release, 1.0f)) {}
+};
+
+struct EnvelopeLanes {
+    F4 value{};
+    F4 releaseStep{};
+    I4 stage{};
+
+    [[gnu::always_inline]] void load(int lane, const Envelope& e) {
+        const Envelope::State s = e.state();
+        value[lane] = s.value;
+        releaseStep[lane] = s.releaseStep;
+        stage[lane] = s.stage;
+    }
+    void store(int lane, Envelope& e) const { e.setState({value[lane], releaseStep[lane], stage[lane]}); }
+
+    // One tick in the lanes of `active`; the others keep their state.
+    [[gnu::always_inline]] F4 tick(const EnvelopeSteps& k, I4 active) {
+        const F4 v = value;
+        const I4 st = stage;
+        if (!any(active & (st != 3))) {
+            // Every sounding lane holds its sustain: the common case by far.
+            value = select(active, splat(k.sustain), v);
+            return value;
+        }
+        const I4 isAttack = st == 1, isDecay = st == 2, isSustain = st == 3, isRelease = st == 4;
+        const F4 sustain = splat(k.sustain);
+
+        const F4 attacked = v + k.attack;
+        const I4 attackDone = attacked >= 1.0f;
+        const F4 decayed = v - k.decay;
+        const I4 decayDone = decayed <= sustain;
+        F4 step = releaseStep;
+        if (any(isRelease & (step < 0.0f))) step = select(step < 0.0f, v / k.releaseTime, step);
+        const F4 released = v - step;
+        const I4 releaseDone = released <= 1e-7f;
+
+        const F4 next = select(isAttack, select(attackDone, splat(1.0f), attacked),
+                               select(isDecay, select(decayDone, sustain, decayed),
+                                      select(isSustain, sustain,
+                                             select(isRelease, select(releaseDone, splat(0.0f), released), v))));
+        const I4 nextStage = select(isAttack, select(attackDone, splat(2), splat(1)),
+                                    select(isDecay, select(decayDone, splat(3), splat(2)),
+                                           select(isRelease, select(releaseDone, splat(0), splat(4)), st)));
+        value = select(active, next, v);
+        stage = select(active, nextStage, st);
+        releaseStep = select(active & isRelease, step, releaseStep);
+        return value;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Oscillator::tickBlend with saw, pulse and triangle weights
+
+[[gnu::always_inline]] inline F4 blep(F4 p, F4 dt) {
+    const F4 x1 = p / dt;
+    const F4 start = 2.0f * x1 - x1 * x1 - 1.0f;
+    const F4 x2 = (p - 1.0f) / dt;
+    const F4 end = x2 * x2 + 2.0f * x2 + 1.0f;
+    return select(p < dt, start, select(p > 1.0f - dt, end, splat(0.0f)));
+}
+
+struct OscillatorLanes {
+    F4 phase{};
+
+    // `weights` of saw, pulse and triangle (a sine weight must be 0); `inverseRate` is 1 / rate.
+    // Lanes outside `active` keep their phase.
+    [[gnu::always_inline]] F4 tick(const std::array<float, 4>& weights, F4 hz, F4 width, float inverseRate,
+                                   I4 active) {
+        const F4 dt = minOf(splat(0.45f), maxOf(splat(1e-7f), hz * inverseRate));
+        const F4 t = phase;
+        F4 out = splat(0.0f);
+        // The correction is zero away from an edge, which is nearly always: it is computed only
+        // when some lane is within a step of one.
+        const F4 rising = any((t < dt) | (t > 1.0f - dt)) ? blep(t, dt) : splat(0.0f);
+        if (weights[0] > 0) out += weights[0] * ((2.0f * t - 1.0f) - rising);
+        if (weights[1] > 0) {
+            const F4 w = minOf(splat(0.95f), maxOf(splat(0.05f), width));
+            F4 falling = t - w;
+            falling = select(falling < 0.0f, falling + 1.0f, falling);
+            const F4 fallingEdge =
+                any((falling < dt) | (falling > 1.0f - dt)) ? blep(falling, dt) : splat(0.0f);
+            const F4 pulse = select(t < w, splat(1.0f), splat(-1.0f)) + rising - fallingEdge - (2.0f * w - 1.0f);
+            out += weights[1] * pulse;
+        }
+        if (weights[2] > 0) out += weights[2] * (1.0f - 4.0f * abs(t - 0.5f));
+        F4 next = t + dt;
+        next = select(next >= 1.0f, next - 1.0f, next);
+        phase = select(active, next, t);
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Filter::coefficients and Filter::process (no drive, no mode fade)
+
+struct FilterLanes {
+    F4 s1{}, s2{}, s3{}, s4{};
+    F4 g{}, a{}; // coefficients
+
+    void load(int lane, const Filter& f) {
+        const std::array<float, 4> s = f.states();
+        s1[lane] = s[0];
+        s2[lane] = s[1];
+        s3[lane] = s[2];
+        s4[lane] = s[3];
+    }
+    void store(int lane, Filter& f) const { f.setStates({s1[lane], s2[lane], s3[lane], s4[lane]}); }
+
+    // Filter::coefficients for `cutoff`; `piOverRate` is pi / rate.
+    [[gnu::always_inline]] void prepare(F4 cutoff, float k, float rate, float piOverRate) {
+        const F4 f = select(cutoff < 20.0f, splat(20.0f), minOf(splat(0.4f * rate), cutoff));
+        // Filter::fromAngle
+        const F4 angle = f * piOverRate;
+        const F4 x2 = angle * angle;
+        const F4 n = angle * (945.0f - 105.0f * x2 + x2 * x2);
+        const F4 d = 945.0f - 420.0f * x2 + 15.0f * x2 * x2;
+        const F4 e = d * d + n * (n + k * d);
+        const F4 r = 1.0f / (d * e);
+        g = n * e * r;
+        a = d * d * d * r;
+    }
+
+    // Filter::process with the prepared coefficients.
+    [[gnu::always_inline]] F4 tick(F4 x, float k, unsigned mode, I4 active) {
+        const F4 bp = a * (s1 + g * (x - s2));
+        const F4 lp = s2 + g * bp;
+        const F4 n1 = 2.0f * bp - s1;
+        const F4 n2 = 2.0f * lp - s2;
+        const F4 hp = x - k * bp - lp;
+        const F4 bp2 = a * (s3 + g * (lp - s4));
+        const F4 lp2 = s4 + g * bp2;
+        const F4 n3 = 2.0f * bp2 - s3;
+        const F4 n4 = 2.0f * lp2 - s4;
+        // The denormal guard: magnitudes below 1e-20 become 0.
+        const auto settle = [&](F4 next, F4 old) { return select(active, keep(~(abs(next) < 1e-20f), next), old); };
+        s1 = settle(n1, s1);
+        s2 = settle(n2, s2);
+        s3 = settle(n3, s3);
+        s4 = settle(n4, s4);
+        switch (mode) {
+        case 0: return lp;
+        case 1: return lp2;
+        case 2: return hp;
+        default: return bp;
+        }
+    }
+};
+
+} // namespace vora::lanes

@@ -1,0 +1,238 @@
+// The sample pool and the granular source: slot views, grain scheduling and overlap, reverse
+// playback inside a region, the built-in sine source, and safety with broken inputs.
+#include "source_measure.h"
+
+#include <vora/granular.h>
+#include <vora/hybrid_oscillator.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vora {
+namespace {
+
+constexpr float rate = 48000;
+
+TEST(GranularBank, NewBankIsAlignedEmptyAndMarked) {
+    const GranularBankPtr bank = makeGranularBank();
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bank.get()) % 64, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bank->samples.data()) % 64, 0u);
+    EXPECT_EQ(bank->magic, 0x5A414E4752414E32ull);
+    EXPECT_EQ(bank->count, 1u);
+    EXPECT_EQ(bank->frames[0], 0u);
+    EXPECT_EQ(bank->offsets[40], 0u);
+    EXPECT_EQ(bank->reserved[1], 0u);
+    EXPECT_EQ(bank->samples[GranularBank::poolCapacity - 1], 0.0f);
+}
+
+TEST(GranularBank, OutOfRangeSlotsReadSlotZero) {
+    const GranularBankPtr bank = makeGranularBank();
+    bank->count = 3;
+    for (unsigned slot = 0; slot < 3; ++slot) {
+        bank->offsets[slot] = slot * GranularBank::capacity;
+        bank->frames[slot] = 100 + slot;
+        bank->rates[slot] = 44100 + slot;
+    }
+    struct Case {
+        unsigned slot, expected;
+    };
+    for (const Case c : {Case{0, 0}, Case{2, 2}, Case{3, 0}, Case{50, 0}, Case{~0u, 0}}) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot));
+        const GrainSample s = bank->sample(c.slot);
+        EXPECT_EQ(s.data, bank->samples.data() + c.expected * GranularBank::capacity);
+        EXPECT_EQ(s.frames, 100 + c.expected);
+        EXPECT_EQ(s.rate, static_cast<float>(44100 + c.expected));
+    }
+    bank->count = 1000; // a damaged record reads no further than its 41 slots
+    EXPECT_EQ(bank->sample(45).data, bank->samples.data());
+}
+
+TEST(GranularRegion, RestrictsToTheRegionAndKeepsTwoFrames) {
+    std::vector<float> data(1000);
+    const GrainSample whole{data.data(), 1000, 48000};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float start, end;
+        unsigned first, frames;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 1000}, {0.5f, 0.75f, 500, 250}, {0.9f, 0.1f, 900, 2}, // end before start
+        {1, 1, 998, 2},  {-3, 7, 0, 1000},        {nan, nan, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        const GrainSample r = grainRegion(whole, c.start, c.end);
+        EXPECT_EQ(r.data, data.data() + c.first);
+        EXPECT_EQ(r.frames, c.frames);
+        EXPECT_EQ(r.rate, 48000);
+    }
+    const GrainSample one{data.data(), 1, 48000};
+    EXPECT_EQ(grainRegion(one, 0.5f, 1).frames, 1u); // too short to restrict: kept and silent
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+struct GrainRun {
+    std::vector<int> starts; // samples at which a grain started
+    int mostActive = 0;
+};
+
+GrainRun run(GranularState& g, GrainSample source, float size, float density, int samples) {
+    GrainRun r;
+    for (int n = 0; n < samples; ++n) {
+        std::array<bool, 4> before{};
+        for (int i = 0; i < 4; ++i) before[i] = g.grains[i].active && g.grains[i].phase > 0;
+        g.tick(source, 440, 0.3f, size, density, 0.2f, 0, false, rate, 1, 0, 0);
+        int active = 0;
+        for (int i = 0; i < 4; ++i) {
+            const Grain& grain = g.grains[i];
+            // A grain that has played exactly one sample started at this one.
+            if (grain.phase == grain.phaseStep && !before[i]) r.starts.push_back(n);
+            active += grain.active ? 1 : 0;
+        }
+        r.mostActive = std::max(r.mostActive, active);
+    }
+    return r;
+}
+
+TEST(GranularScheduling, StartIntervalIsAtLeastAQuarterOfTheGrain) {
+    struct Case {
+        float size, density;
+        int interval; // samples
+        int overlap;
+    };
+    const Case cases[] = {
+        {0.25f, 40, 3000, 4}, // 1/40 s raised to a quarter of 0.25 s: four overlapping
+        {0.05f, 10, 4800, 1}, // grains end before the next starts
+        {0.1f, 20, 2400, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " s at " + std::to_string(c.density) + " per second");
+        GranularState g;
+        const GrainRun r = run(g, builtinGrainSource(), c.size, c.density, 12 * c.interval);
+        ASSERT_GE(r.starts.size(), 10u);
+        for (std::size_t i = 0; i < r.starts.size(); ++i)
+            EXPECT_EQ(r.starts[i], static_cast<int>(i) * c.interval);
+        EXPECT_EQ(r.mostActive, c.overlap);
+    }
+}
+
+TEST(GranularScheduling, DueGrainIsSkippedWhenAllFourPlay) {
+    GranularState g;
+    for (Grain& grain : g.grains) {
+        grain.active = true;
+        grain.sample = builtinGrainSource();
+        grain.phaseStep = 1e-6f;
+    }
+    // Density 10: a grain every 4800 samples.
+    g.tick(builtinGrainSource(), 440, 0, 0.05f, 10, 0, 0, false, rate, 0, 0, 0);
+    EXPECT_FLOAT_EQ(g.until, 4799); // the slot was used up although nothing started
+    g.grains[2].active = false;
+    for (int n = 0; n < 4799; ++n)
+        g.tick(builtinGrainSource(), 440, 0, 0.05f, 10, 0, 0, false, rate, 0, 0, 0);
+    EXPECT_FALSE(g.grains[2].active); // not queued: waits for the next due time
+    g.tick(builtinGrainSource(), 440, 0, 0.05f, 10, 0, 0, false, rate, 0, 0, 0);
+    EXPECT_TRUE(g.grains[2].active);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playback
+
+// A ramp sample read with a flat-topped window: the output is the read value, so its steps
+// show the direction and the wraps show that the region is the loop.
+TEST(GranularPlayback, ReadsTheRegionForwardOrBackward) {
+    std::vector<float> ramp(1000);
+    for (int i = 0; i < 1000; ++i) ramp[i] = static_cast<float>(i) / 1000;
+    const GrainSample region = grainRegion({ramp.data(), 1000, rate}, 0.5f, 0.75f);
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse" : "forward");
+        GranularState g;
+        std::vector<float> out;
+        // Middle C at the sample's own rate: one frame per sample. Density 1: a single grain.
+        for (int n = 0; n < 12000; ++n) {
+            out.push_back(g.tick(region, grainReferenceHz, 0.5f, 0.25f, 1, 0, 0, reverse, rate, 3, 0, 0));
+        }
+        int wraps = 0;
+        for (int n = 1001; n < 11000; ++n) { // the flat top of the trapezoid window
+            ASSERT_GE(out[n], 0.5f);
+            ASSERT_LT(out[n], 0.75f);
+            const float step = out[n] - out[n - 1];
+            if (std::fabs(step - (reverse ? -0.001f : 0.001f)) < 1e-5f) continue;
+            // A wrap: the cursor passes between the region's last and first frames.
+            ++wraps;
+            EXPECT_GT(reverse ? step : -step, 0.1f) << "sample " << n;
+        }
+        EXPECT_NEAR(wraps, 10000 / 250 * 2, 4); // each wrap interpolates across the seam once
+    }
+}
+
+TEST(GranularPlayback, BuiltinSourcePlaysASineAtTheNotePitch) {
+    for (float hz : {110.0f, 440.0f, 1234.5f}) {
+        SCOPED_TRACE(hz);
+        GranularState g;
+        std::vector<float> out;
+        for (int n = 0; n < 12000; ++n) {
+            out.push_back(g.tick(builtinGrainSource(), hz, 0, 0.25f, 1, 0, 0, false, rate, 3, 0, 0));
+        }
+        EXPECT_NEAR(measure::crossingHz(out, rate), hz, hz * 1e-4);
+    }
+}
+
+TEST(GranularPlayback, OneFrameSampleIsSilent) {
+    const float one = 0.7f;
+    GranularState g;
+    for (const GrainSample s : {GrainSample{&one, 1, 48000}, GrainSample{&one, 0, 48000}, GrainSample{}}) {
+        for (int n = 0; n < 100; ++n) {
+            ASSERT_EQ(g.tick(s, 440, 0, 0.05f, 40, 0, 0, false, rate, 0, 0, 1), 0);
+            ASSERT_EQ(g.side, 0);
+        }
+    }
+}
+
+// Stereo spreads the grains in pan; the side is the pan-weighted part of the same grains.
+TEST(GranularPlayback, StereoSpreadGivesASideSignal) {
+    GranularState mono, wide;
+    float sideEnergy = 0, monoSide = 0;
+    for (int n = 0; n < 20000; ++n) {
+        mono.tick(builtinGrainSource(), 440, 0, 0.1f, 30, 0.5f, 0, false, rate, 1, 0, 0);
+        monoSide += std::fabs(mono.side);
+        wide.tick(builtinGrainSource(), 440, 0, 0.1f, 30, 0.5f, 0, false, rate, 1, 0, 1);
+        sideEnergy += wide.side * wide.side;
+    }
+    EXPECT_EQ(monoSide, 0);
+    EXPECT_GT(sideEnergy, 1);
+}
+
+TEST(GranularPlayback, ExtremeInputsStayFiniteAndBounded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {nan, inf, -inf, -1, 0, 1e9f};
+    HybridOscillator osc;
+    osc.grainPitch = 96; // eight octaves of random pitch
+    osc.grainSpray = 1;
+    osc.stereo = 1;
+    for (float v : values) {
+        SCOPED_TRACE(v);
+        GranularState g;
+        for (int n = 0; n < 3000; ++n) {
+            const float y = g.tick(builtinGrainSource(), v, v, v, v, v, v, n % 2 == 0, rate, 7, v, v);
+            ASSERT_TRUE(std::isfinite(y));
+            ASSERT_LE(std::fabs(y), 4);
+            ASSERT_TRUE(std::isfinite(g.side));
+            const float z = g.tick(builtinGrainSource(), 440, v, 0.01f, 40, osc.grainSpray, v, true, rate, 1,
+                                   osc.grainPitch, osc.stereo);
+            ASSERT_TRUE(std::isfinite(z));
+            ASSERT_LE(std::fabs(z), 4);
+        }
+    }
+}
+
+} // namespace
+} // namespace vora

@@ -1,0 +1,126 @@
+// The audio callback called directly with a buffer, the way the output routes call it.
+#include "shell/audio.h"
+#include "shell/extra_fx.h"
+#include "shell/midi.h"
+#include "shell/sample_layer.h"
+#include "shell/tracks.h"
+#include "support/allocation_counter.h"
+
+#include <vora/factory_bank.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+
+namespace {
+
+class AudioCallbackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(makeDemoBank());
+        synth = std::make_unique<vora::Synth>(48000.0f);
+        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
+        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()})
+            engine->setGranularBank(bank.get());
+        selectedSynthTrack = 0;
+        resetSampleLayer();
+        sampleEnabled = false;
+        tape = TapeSettings{};
+        extraFx = ExtraEffects{};
+    }
+    void TearDown() override {
+        synth.reset();
+        for (auto& engine : extraSynths) engine.reset();
+        selectedSynthTrack = 0;
+    }
+    std::vector<std::int16_t> render(int frames) {
+        std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2, 12345);
+        audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), frames * 4);
+        return out;
+    }
+    void renderInto(std::vector<std::int16_t>& out) {
+        audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2));
+    }
+};
+
+TEST_F(AudioCallbackTest, SilenceInGivesExactSilenceOut) {
+    for (std::int16_t v : render(1500)) ASSERT_EQ(v, 0);
+    EXPECT_EQ(outputPeak.load(), 0u);
+}
+
+TEST_F(AudioCallbackTest, LongRequestsAreRenderedWholeAndStatisticsCountEveryCall) {
+    const auto startsBefore = callbackStarts.load();
+    const auto callsBefore = callbacks.load();
+    synth->noteOn(60, 1.0f, 0);
+    std::vector<std::int16_t> out = render(1300); // three chunks of at most 512 frames
+    int silentTail = 0;
+    for (std::size_t i = out.size() - 200; i < out.size(); ++i) silentTail += out[i] == 0;
+    EXPECT_LT(silentTail, 20); // the last chunk was rendered too
+    EXPECT_GT(outputPeak.load(), 0u);
+    EXPECT_LE(outputPeak.load(), 950u);
+
+    audio(nullptr, nullptr, 0); // an empty request still counts
+    audio(nullptr, nullptr, 3);
+    EXPECT_EQ(callbackStarts.load() - startsBefore, 3u);
+    EXPECT_EQ(callbacks.load() - callsBefore, 3u);
+}
+
+TEST_F(AudioCallbackTest, ScopeHoldsEveryFourthFrameOfTheFirst512) {
+    synth->noteOn(48, 1.0f, 0);
+    render(256);
+    std::vector<std::int16_t> out = render(1024);
+    for (int j = 0; j < 128; ++j) {
+        const int left = out[static_cast<std::size_t>(j) * 8];
+        // int16 and scope truncate the same value with different scales.
+        EXPECT_NEAR(scope[j].load() * 32.767, left, 33.0) << j;
+    }
+    const unsigned last = (scopeWrite + 2047) & 2047;
+    EXPECT_NEAR(scopeRing[0][last] * 32767, out[out.size() - 2], 1.0);
+}
+
+TEST_F(AudioCallbackTest, OutputIsClippedBelowTheRails) {
+    tape.mix = 0;
+    extraFx.width = 40; // an absurd width drives the sum far past full scale
+    vora::Preset loud = vora::qel::factoryPreset(3);
+    loud.gain = 1;
+    synth->setPreset(loud);
+    for (int note = 40; note < 48; ++note) synth->noteOn(note, 1.0f, 0);
+    extraSynths[0]->noteOn(60, 1.0f, 0);
+    int peak = 0;
+    for (int block = 0; block < 20; ++block)
+        for (std::int16_t v : render(512)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_EQ(peak, static_cast<int>(0.95f * 32767));
+}
+
+TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
+    sampleEnabled = true;
+    tape.mix = 0.8f;
+    tape.hiss = 0.5f;
+    extraFx.crusher = 0.5f;
+    extraFx.tremolo = 0.5f;
+    extraFx.width = 1.5f;
+    for (int track = 0; track < 3; ++track) {
+        vora::Preset sound = vora::qel::factoryPreset(80 + track);
+        sound.noiseLevel = 0.3f;
+        sound.delayMix = 0.3f;
+        sound.reverbMix = 0.3f;
+        sound.arpEnabled = track == 2;
+        engineFor(track)->setPreset(sound);
+    }
+    selectedSynthTrack = 1;
+    render(64); // first-use work (tables, phases) happens outside the measured calls
+    for (int note = 0; note < 8; ++note) {
+        message(0x90, static_cast<unsigned>(48 + note), 100, patternChannel, nullptr); // track 0 and sample layer
+        extraSynths[0]->noteOn(50 + note, 0.8f, 3);
+        extraSynths[1]->noteOn(55 + note, 0.8f, 4);
+    }
+    std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
+    AllocationCount allocations;
+    for (int block = 0; block < 40; ++block) renderInto(block % 2 ? shortBlock : longBlock);
+    EXPECT_EQ(allocations.count(), 0);
+}
+
+} // namespace
