@@ -68,8 +68,8 @@ void referenceWorkload(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(total) / rate,
-                                               benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rtf"] =
+        benchmark::Counter(static_cast<double>(total) / rate, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["voiceSeconds"] = benchmark::Counter(voiceSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(referenceWorkload)->Unit(benchmark::kMillisecond);
@@ -83,8 +83,9 @@ vora::GranularBankPtr sampleBank() {
     bank->offsets[1] = 0;
     for (unsigned i = 0; i < 96000; ++i) {
         const float t = static_cast<float>(i) / rate;
-        bank->samples[i] = 0.5f * std::sin(2 * vora::pi * 220 * t) * (1 + 0.5f * std::sin(2 * vora::pi * 1.3f * t)) +
-                           0.2f * std::sin(2 * vora::pi * 1234 * t);
+        bank->samples[i] =
+            0.5f * std::sin(2 * vora::pi * 220 * t) * (1 + 0.5f * std::sin(2 * vora::pi * 1.3f * t)) +
+            0.2f * std::sin(2 * vora::pi * 1234 * t);
     }
     return bank;
 }
@@ -178,7 +179,8 @@ BENCHMARK(sixOperatorFm)->ArgName("fmMode")->DenseRange(0, 1);
 void matrix(benchmark::State& state) {
     vora::Preset p = referenceSound();
     for (int i = 0; i < 16; ++i) {
-        p.matrix[i] = {static_cast<vora::ModSource>(1 + i % 10), static_cast<vora::ModTarget>((i * 3) % 8), 0.05f};
+        p.matrix[i] = {static_cast<vora::ModSource>(1 + i % 10), static_cast<vora::ModTarget>((i * 3) % 8),
+                       0.05f};
     }
     heldVoices(state, p);
 }

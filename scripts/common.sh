@@ -41,6 +41,10 @@ prepare_workdir() {
     for folder in Patterns Projects Samples DrumSamples Exports MIDI; do
         mkdir -p "$work/$folder"
     done
+    # The factory wavetables and grain sources are refreshed; the user's own files beside them stay.
+    for factory in "$build_folder"/Samples/Factory-*; do
+        if [ -d "$factory" ]; then cp -r "$factory" "$work/Samples/"; fi
+    done
     [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
     [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
 }

@@ -37,7 +37,8 @@ void SynthCore::settleWeights() {
 }
 
 int SynthCore::activeVoices() const {
-    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return active(v); }));
+    return static_cast<int>(
+        std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return active(v); }));
 }
 
 EnvelopeDisplay SynthCore::envelopeDisplay() const {
@@ -69,14 +70,17 @@ void SynthCore::transportPosition(double beat) {
         const double cycles = beat / static_cast<double>(lfoBeatLength(grid));
         return static_cast<float>(cycles - std::floor(cycles));
     };
-    if (preset_.lfo4Sync != 0 && preset_.lfo4Reset == transportReset) lfo4_.setPhase(phaseAt(preset_.lfo4Grid));
+    if (preset_.lfo4Sync != 0 && preset_.lfo4Reset == transportReset)
+        lfo4_.setPhase(phaseAt(preset_.lfo4Grid));
     if (preset_.lfoSync[0] != 0 && preset_.lfoReset[0] == transportReset) {
         // Rounding can give exactly 1 for a beat just below a cycle boundary.
         const float p = phaseAt(preset_.lfoGrid[0]);
         lfo_ = p < 1 ? p : 0;
     }
-    if (preset_.lfoSync[1] != 0 && preset_.lfoReset[1] == transportReset) lfo2_.setPhase(phaseAt(preset_.lfoGrid[1]));
-    if (preset_.lfoSync[2] != 0 && preset_.lfoReset[2] == transportReset) lfo3_.setPhase(phaseAt(preset_.lfoGrid[2]));
+    if (preset_.lfoSync[1] != 0 && preset_.lfoReset[1] == transportReset)
+        lfo2_.setPhase(phaseAt(preset_.lfoGrid[1]));
+    if (preset_.lfoSync[2] != 0 && preset_.lfoReset[2] == transportReset)
+        lfo3_.setPhase(phaseAt(preset_.lfoGrid[2]));
 }
 
 void SynthCore::setSourceMix(float synth, float noise) {
@@ -107,6 +111,20 @@ void SynthCore::setWavetableBanks(const Wavetable* const* tables, unsigned count
         hybridPreviousBanks_.fill(wavetable_);
         hybridBankFade_.fill(1);
     }
+}
+
+// Grains hold pointers into the bank they started from; once the bank is replaced the old one
+// may be freed, so every running grain stops.
+void SynthCore::setGranularBank(const GranularBank* bank) {
+    if (bank == granularBank_) return;
+    granularBank_ = bank;
+    const auto stopGrains = [](Voice& v) {
+        for (HybridOscState& s : v.hybrid) {
+            for (Grain& g : s.grain.grains) g.active = false;
+        }
+    };
+    for (Voice& v : voices_) stopGrains(v);
+    for (Transition& t : transitions_) stopGrains(t.tail);
 }
 
 const Wavetable* SynthCore::bankTable(unsigned slot) const { return banks_[slot < bankCount_ ? slot : 0]; }

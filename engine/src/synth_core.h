@@ -41,21 +41,24 @@ struct FrameValues {
     float extra2 = 0; // LFO 2, LFO 3, LFO 4
     float extra3 = 0;
     float extra4 = 0;
-    float pitchLfo = 0;    // vibrato in semitones, with the movement macro
-    float pulseWidth = 0;  // classic pulse width before the matrix
-    float movementLfo = 0; // the movement macro's share of every FM index
-    float wtPosition = 0;  // classic wavetable position before the matrix
-    float bankBlend = 1;   // classic wavetable bank fade
+    float vibratoRatio = 1; // the vibrato (with the movement macro) as a frequency factor
+    float pulseWidth = 0;   // classic pulse width before the matrix
+    float movementLfo = 0;  // the movement macro's share of every FM index
+    float wtPosition = 0;   // classic wavetable position before the matrix
+    float bankBlend = 1;    // classic wavetable bank fade
     std::array<float, 3> hybridBankFade{1, 1, 1};
 };
 
 // Values that stay put for a whole block: blocks are cut wherever the sound ramps.
 struct BlockValues {
-    float pwmMovement = 0;  // the movement macro's share of every PWM depth
-    float scanMovement = 0; // the movement macro's share of the wavetable and granular LFO depths
-    float osc2Ratio = 1;    // classic oscillator 2 against oscillator 1
-    float cutoff = 0;       // cutoff with the brightness macro
-    float resonance = 0;    // with the bite macro
+    float pwmMovement = 0;              // the movement macro's share of every PWM depth
+    float scanMovement = 0;             // the movement macro's share of the wavetable and granular LFO depths
+    float osc2Ratio = 1;                // classic oscillator 2 against oscillator 1
+    float cutoff = 0;                   // cutoff with the brightness macro
+    float resonance = 0;                // with the bite macro
+    float driftStep = 0;                // drift LFO phase per sample
+    std::array<float, 3> tuneOctaves{}; // each hybrid oscillator's tune and fine in octaves
+    std::array<float, 3> fineOctaves{};
     bool anyStereo = false; // some hybrid oscillator spreads in stereo
     bool hybridSub = false; // the hybrid sub-oscillator has a sounding analog oscillator to follow
 };
@@ -84,7 +87,7 @@ class SynthCore {
     void setSourceMix(float synth, float noise);
     bool setWavetable(const Wavetable* table);
     void setWavetableBanks(const Wavetable* const* tables, unsigned count);
-    void setGranularBank(const GranularBank* bank) { granularBank_ = bank; }
+    void setGranularBank(const GranularBank* bank);
 
     // Sound changes (synth_preset.cpp) and rendering (synth_render.cpp).
     void setPreset(const Preset& p);
@@ -132,6 +135,7 @@ class SynthCore {
     bool arpeggiatorStep();
     void applyEvent(const Arpeggiator::Event& event);
     float advanceLfos();
+    void catchUpLfos(const std::array<bool, 3>& heard);
     float syncedRate(unsigned sync, unsigned grid, float hz) const;
     void prepareFrame(FrameValues& f, float lfo);
     void prepareBlock();
@@ -230,6 +234,7 @@ class SynthCore {
     float extra2_ = 0;
     float extra3_ = 0;
     float extra4_ = 0;
+    std::array<bool, 3> lfoHeard_{}; // LFO 2, 3, 4 are read by a listed matrix cell
 
     // Block scratch: the frames' shared values, each laned voice's output, the frame sums.
     static constexpr std::size_t maxBlock = 256;

@@ -4,6 +4,7 @@
 #include "synth_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vora {
@@ -12,6 +13,18 @@ namespace {
 constexpr auto target(ModTarget t) { return static_cast<std::size_t>(t); }
 
 float limit(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
+
+// The fixed pans of the spread: sin(2.399963 (age mod 101) + 1.7 n) for each age residue and
+// oscillator n. Built once at start-up, so the audio thread only reads it.
+const std::array<float, 303> notePans = [] {
+    std::array<float, 303> pans{};
+    for (unsigned k = 0; k < 101; ++k) {
+        for (unsigned n = 0; n < 3; ++n) {
+            pans[3 * k + n] = std::sin(2.399963f * static_cast<float>(k) + 1.7f * static_cast<float>(n));
+        }
+    }
+    return pans;
+}();
 
 // Below this a source's cross-fade weight counts as silent.
 constexpr float audibleWeight = 1e-6f;
@@ -22,7 +35,8 @@ enum PerOscillatorSpectral { decayMod, dampingMod, pickMod, tiltMod, oddMod, str
 
 } // namespace
 
-float SynthCore::hybridVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e, float& side) {
+float SynthCore::hybridVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e,
+                             float& side) {
     float sum = 0;
     float sideSum = 0;
     float levels = 0;
@@ -70,20 +84,27 @@ float SynthCore::hybridVoice(Voice& v, const FrameValues& fr, const float* mod, 
 float SynthCore::oscillatorFrequency(Voice& v, unsigned n, float hz, float pitchMod) {
     HybridOscState& s = v.hybrid[n];
     const HybridOscillator& ramped = current_.osc[n];
-    s.driftPhase += 0.17f / rate_;
+    s.driftPhase += block_.driftStep;
     if (s.driftPhase >= 1) s.driftPhase -= 1;
-    float cents = ramped.fine;
+    float exponent = pitchMod + block_.tuneOctaves[n];
     if (ramped.drift > 0) {
         const auto noteOffset = static_cast<float>(v.age % 17);
-        cents += ramped.drift * std::sin(2 * pi * (s.driftPhase + 0.29f * static_cast<float>(n) + 0.053f * noteOffset));
+        const float phase = s.driftPhase + 0.29f * static_cast<float>(n) + 0.053f * noteOffset;
+        exponent += (ramped.fine + ramped.drift * sinCycle(phase - std::floor(phase))) / 1200;
+    } else {
+        exponent += block_.fineOctaves[n];
     }
-    return hz * fastExp2(pitchMod + ramped.tune / 12 + cents / 1200);
+    if (exponent != v.oscillatorExponent[n]) {
+        v.oscillatorExponent[n] = exponent;
+        v.oscillatorRatio[n] = fastExp2(exponent);
+    }
+    return hz * v.oscillatorRatio[n];
 }
 
 // Every source of oscillator n whose weight is audible, summed by weight. `side` receives the
 // unison and grain stereo content; `syncFraction` passes oscillator A's wrap on to B and C.
-float SynthCore::hybridSources(Voice& v, const FrameValues& fr, unsigned n, const float* mod, float f, float e,
-                               float& side, float& syncFraction) {
+float SynthCore::hybridSources(Voice& v, const FrameValues& fr, unsigned n, const float* mod, float f,
+                               float e, float& side, float& syncFraction) {
     HybridOscState& s = v.hybrid[n];
     const HybridOscillator& t = preset_.osc[n];
     const HybridOscillator& r = current_.osc[n];
@@ -119,10 +140,12 @@ float SynthCore::hybridSources(Voice& v, const FrameValues& fr, unsigned n, cons
         out += w[3] * hybridWavetable(s, t, r, table, previous, fade, warp, position, f, rate_);
     }
     if (w[4] > audibleWeight) {
-        const float position = limit(r.position + block_.scanMovement * lfo + wtPositionMod + p[positionMod], 0, 1);
+        const float position =
+            limit(r.position + block_.scanMovement * lfo + wtPositionMod + p[positionMod], 0, 1);
         const float size = limit(r.grainSize * fastExp2(4 * p[sizeMod]), 0.01f, 0.25f);
         const float density = limit(r.grainDensity * fastExp2(3 * p[densityMod]), 1, 40);
-        const GrainSample whole = granularBank_ != nullptr ? granularBank_->sample(t.bank) : builtinGrainSource();
+        const GrainSample whole =
+            granularBank_ != nullptr ? granularBank_->sample(t.bank) : builtinGrainSource();
         out += w[4] * hybridGranular(s, t, r, whole, f, position, size, density, rate_);
         side += s.grain.side * w[4];
     }
@@ -140,8 +163,7 @@ float SynthCore::hybridSources(Voice& v, const FrameValues& fr, unsigned n, cons
     }
     // Sources without a stereo image of their own get a fixed pan per note and oscillator.
     if (r.stereo > 0 && (w[2] > 0 || w[3] > 0 || w[5] > 0 || w[6] > 0)) {
-        const auto notePan = static_cast<float>(v.age % 101);
-        side += out * r.stereo * 0.7f * std::sin(2.399963f * notePan + 1.7f * static_cast<float>(n));
+        side += out * r.stereo * 0.7f * notePans[3 * (v.age % 101) + n];
     }
     return out;
 }

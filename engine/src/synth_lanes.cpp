@@ -35,6 +35,9 @@ struct LaneGroup {
     F4 frequency{}, velocity{};
     F4 filterEnvelope{}; // the filter envelope the coefficients were prepared for
     bool prepared = false;
+    F4 bendRatio{}; // 2^(bend x range / 12) for preparedBend
+    F4 preparedBend{};
+    bool bendPrepared = false;
     std::array<int, lanes::laneCount> slots{};
     int count = 0;
 };
@@ -47,8 +50,8 @@ struct LaneSettings {
     const FrameValues* frames;
     const std::array<float, 4>& wave1;
     const std::array<float, 4>& wave2;
-    float rate, inverseRate, piOverRate, smoothing, bendRange, osc2Ratio, oscMix, subLevel, weight, gain, cutoff,
-        filterEnv, k;
+    float rate, inverseRate, piOverRate, smoothing, bendRange, osc2Ratio, oscMix, subLevel, weight, gain,
+        cutoff, filterEnv, k;
     unsigned mode;
 };
 
@@ -65,13 +68,19 @@ struct LaneSettings {
     l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
 
     const FrameValues& fr = s.frames[f];
-    const F4 hz = l.frequency * lanes::exp2((fr.pitchLfo + l.bend * s.bendRange) / 12.0f);
+    if (!l.bendPrepared || any(l.bend != l.preparedBend)) {
+        l.bendRatio = lanes::exp2(l.bend * s.bendRange / 12.0f);
+        l.preparedBend = l.bend;
+        l.bendPrepared = true;
+    }
+    const F4 hz = l.frequency * fr.vibratoRatio * l.bendRatio;
     const F4 pw = splat(std::min(0.95f, std::max(0.05f, fr.pulseWidth)));
     const F4 master = l.a.tick(s.wave1, hz, pw, s.inverseRate, active);
     const F4 second = l.b.tick(s.wave2, hz * s.osc2Ratio, pw, s.inverseRate, active);
     F4 x = master * (1 - s.oscMix) + second * s.oscMix;
     if (s.subLevel > 0) {
-        x = (x + s.subLevel * l.sub.tick(pulse, hz / 2.0f, splat(0.5f), s.inverseRate, active)) / (s.subLevel + 1);
+        x = (x + s.subLevel * l.sub.tick(pulse, hz / 2.0f, splat(0.5f), s.inverseRate, active)) /
+            (s.subLevel + 1);
     }
     x = s.weight * x * s.gain;
     const F4 level = l.velocity * 1.0f * a;

@@ -16,17 +16,17 @@ namespace {
 
 // The continuous fields of the sound that ramp linearly (cutoff ramps exponentially apart).
 constexpr std::array<float Preset::*, 46> rampedFields{
-    &Preset::detune,        &Preset::pulseWidth,    &Preset::pwm,          &Preset::resonance,
-    &Preset::filterEnv,     &Preset::lfoRate,       &Preset::vibrato,      &Preset::chorus,
+    &Preset::detune,        &Preset::pulseWidth,    &Preset::pwm,           &Preset::resonance,
+    &Preset::filterEnv,     &Preset::lfoRate,       &Preset::vibrato,       &Preset::chorus,
     &Preset::gain,          &Preset::glide,         &Preset::osc2Semitones, &Preset::subLevel,
-    &Preset::bendRange,     &Preset::oscMix,        &Preset::fmRatio,      &Preset::fmDepth,
-    &Preset::fmFeedback,    &Preset::wtPosition,    &Preset::wtLfo,        &Preset::drive,
-    &Preset::delayTime,     &Preset::delayFeedback, &Preset::delayMix,     &Preset::reverbMix,
-    &Preset::arpGate,       &Preset::brightness,    &Preset::movement,     &Preset::bite,
-    &Preset::space,         &Preset::lfo2Rate,      &Preset::lfo3Rate,     &Preset::lfo3Morph,
-    &Preset::noiseLevel,    &Preset::noiseTone,     &Preset::noiseSpeed,   &Preset::noisePosition,
-    &Preset::filterDrive,   &Preset::noiseKeytrack, &Preset::noiseRandom,  &Preset::lfo4Rate,
-    &Preset::chorusRate,    &Preset::chorusDepth,   &Preset::chorusWidth,  &Preset::reverbDecay,
+    &Preset::bendRange,     &Preset::oscMix,        &Preset::fmRatio,       &Preset::fmDepth,
+    &Preset::fmFeedback,    &Preset::wtPosition,    &Preset::wtLfo,         &Preset::drive,
+    &Preset::delayTime,     &Preset::delayFeedback, &Preset::delayMix,      &Preset::reverbMix,
+    &Preset::arpGate,       &Preset::brightness,    &Preset::movement,      &Preset::bite,
+    &Preset::space,         &Preset::lfo2Rate,      &Preset::lfo3Rate,      &Preset::lfo3Morph,
+    &Preset::noiseLevel,    &Preset::noiseTone,     &Preset::noiseSpeed,    &Preset::noisePosition,
+    &Preset::filterDrive,   &Preset::noiseKeytrack, &Preset::noiseRandom,   &Preset::lfo4Rate,
+    &Preset::chorusRate,    &Preset::chorusDepth,   &Preset::chorusWidth,   &Preset::reverbDecay,
     &Preset::reverbDamping, &Preset::driveBlend,
 };
 
@@ -37,29 +37,38 @@ constexpr std::array<float ADSRSettings::*, 4> envelopeFields{&ADSRSettings::att
 
 // The ramped fields of a hybrid oscillator; `partials`, `grainStart` and `grainEnd` switch at once.
 constexpr std::array<float HybridOscillator::*, 39> hybridFields{
-    &HybridOscillator::level,         &HybridOscillator::tune,          &HybridOscillator::phase,
-    &HybridOscillator::random,        &HybridOscillator::width,         &HybridOscillator::pwm,
-    &HybridOscillator::position,      &HybridOscillator::scan,          &HybridOscillator::ratio,
-    &HybridOscillator::depth,         &HybridOscillator::feedback,      &HybridOscillator::fine,
-    &HybridOscillator::grainSize,     &HybridOscillator::grainDensity,  &HybridOscillator::grainSpray,
-    &HybridOscillator::grainReverse,  &HybridOscillator::fmMode,        &HybridOscillator::unison,
-    &HybridOscillator::unisonDetune,  &HybridOscillator::stereo,        &HybridOscillator::drift,
-    &HybridOscillator::sync,          &HybridOscillator::ring,          &HybridOscillator::warpMode,
-    &HybridOscillator::warp,          &HybridOscillator::grainShape,    &HybridOscillator::grainPitch,
-    &HybridOscillator::wtBend,        &HybridOscillator::trim,          &HybridOscillator::fmSix,
-    &HybridOscillator::pluckDecay,    &HybridOscillator::pluckDamping,  &HybridOscillator::pluckPick,
-    &HybridOscillator::pluckBrightness, &HybridOscillator::pluckStiffness, &HybridOscillator::additiveTilt,
-    &HybridOscillator::additiveOdd,   &HybridOscillator::additiveStretch, &HybridOscillator::additiveDrive,
+    &HybridOscillator::level,          &HybridOscillator::tune,
+    &HybridOscillator::phase,          &HybridOscillator::random,
+    &HybridOscillator::width,          &HybridOscillator::pwm,
+    &HybridOscillator::position,       &HybridOscillator::scan,
+    &HybridOscillator::ratio,          &HybridOscillator::depth,
+    &HybridOscillator::feedback,       &HybridOscillator::fine,
+    &HybridOscillator::grainSize,      &HybridOscillator::grainDensity,
+    &HybridOscillator::grainSpray,     &HybridOscillator::grainReverse,
+    &HybridOscillator::fmMode,         &HybridOscillator::unison,
+    &HybridOscillator::unisonDetune,   &HybridOscillator::stereo,
+    &HybridOscillator::drift,          &HybridOscillator::sync,
+    &HybridOscillator::ring,           &HybridOscillator::warpMode,
+    &HybridOscillator::warp,           &HybridOscillator::grainShape,
+    &HybridOscillator::grainPitch,     &HybridOscillator::wtBend,
+    &HybridOscillator::trim,           &HybridOscillator::fmSix,
+    &HybridOscillator::pluckDecay,     &HybridOscillator::pluckDamping,
+    &HybridOscillator::pluckPick,      &HybridOscillator::pluckBrightness,
+    &HybridOscillator::pluckStiffness, &HybridOscillator::additiveTilt,
+    &HybridOscillator::additiveOdd,    &HybridOscillator::additiveStretch,
+    &HybridOscillator::additiveDrive,
 };
 
 constexpr std::array<float FmOperator::*, 9> operatorFields{
-    &FmOperator::ratio, &FmOperator::level,   &FmOperator::velocity, &FmOperator::attack,    &FmOperator::decay,
-    &FmOperator::sustain, &FmOperator::release, &FmOperator::fixed,  &FmOperator::frequency,
+    &FmOperator::ratio,   &FmOperator::level, &FmOperator::velocity,
+    &FmOperator::attack,  &FmOperator::decay, &FmOperator::sustain,
+    &FmOperator::release, &FmOperator::fixed, &FmOperator::frequency,
 };
 
 // Steps that take `weights` to the one-hot vector of `index` in `length` samples.
 template <std::size_t N>
-void stepToward(std::array<float, N>& steps, const std::array<float, N>& weights, unsigned index, float length) {
+void stepToward(std::array<float, N>& steps, const std::array<float, N>& weights, unsigned index,
+                float length) {
     for (std::size_t i = 0; i < N; ++i) steps[i] = ((i == index ? 1.0f : 0.0f) - weights[i]) / length;
 }
 
@@ -138,7 +147,8 @@ void SynthCore::setMatrixTargets(const Preset& p, float length) {
         const auto source = static_cast<unsigned>(route.source) - 1;
         matrixTarget_[source * modTargetCount + static_cast<unsigned>(route.target)] += route.depth;
     }
-    for (unsigned c = 0; c < matrixCells; ++c) matrixStep_[c] = (matrixTarget_[c] - matrixCurrent_[c]) / length;
+    for (unsigned c = 0; c < matrixCells; ++c)
+        matrixStep_[c] = (matrixTarget_[c] - matrixCurrent_[c]) / length;
     listMatrixCells(true);
 }
 
@@ -154,6 +164,14 @@ void SynthCore::listMatrixCells(bool includeTargets) {
     matrixActive_ = matrixIndexCount_ > 0;
     // Targets that leave the list must read 0 again: the voices clear only listed targets.
     mod_.fill(0);
+    std::array<bool, 3> heard{};
+    for (unsigned i = 0; i < matrixIndexCount_; ++i) {
+        const unsigned source = matrixIndices_[i] / modTargetCount + 1;
+        if (source == static_cast<unsigned>(ModSource::Lfo2)) heard[0] = true;
+        if (source == static_cast<unsigned>(ModSource::Lfo3)) heard[1] = true;
+        if (source == static_cast<unsigned>(ModSource::Lfo4)) heard[2] = true;
+    }
+    catchUpLfos(heard);
 }
 
 bool SynthCore::noiseWanted(const Preset& p, float level) const {

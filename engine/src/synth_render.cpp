@@ -74,8 +74,8 @@ bool SynthCore::arpeggiatorStep() {
     if (!preset_.arpEnabled && !arpTicking_) return true;
     arpTicking_ = preset_.arpEnabled;
     const Arpeggiator::Event event =
-        arp_.tick(preset_.arpEnabled, preset_.arpFigure, preset_.arpGrid, preset_.arpOctaves, current_.arpGate,
-                  preset_.arpLatch, tempo_, rate_);
+        arp_.tick(preset_.arpEnabled, preset_.arpFigure, preset_.arpGrid, preset_.arpOctaves,
+                  current_.arpGate, preset_.arpLatch, tempo_, rate_);
     if (!event.release && event.count == 0) return true;
     pendingEvent_ = event;
     eventPending_ = true;
@@ -94,19 +94,68 @@ void SynthCore::applyEvent(const Arpeggiator::Event& event) {
     }
 }
 
+// Rebuilds the output of each of LFOs 2 to 4 that a listed cell now reads but none did before:
+// it is replayed over the last 25 ms at its present settings, after which its 1 ms smoothing has
+// forgotten everything earlier, and its phase is put back exactly where it was.
+void SynthCore::catchUpLfos(const std::array<bool, 3>& heard) {
+    const Preset& p = preset_;
+    const Preset& c = current_;
+    const auto frames = static_cast<unsigned>(0.025f * rate_);
+    const auto replay = [&](auto& lfo, float hz, auto tick) {
+        const float phase = lfo.phase();
+        lfo.setPhase(phase - static_cast<float>(frames) * (hz / rate_));
+        float value = 0;
+        for (unsigned i = 0; i < frames; ++i) value = tick(hz);
+        lfo.setPhase(phase);
+        return value;
+    };
+    if (heard[0] && !lfoHeard_[0]) {
+        extra2_ = replay(lfo2_, syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate),
+                         [&](float hz) { return lfo2_.tick(p.lfo2Shape, hz, 0.5f, rate_); });
+    }
+    if (heard[1] && !lfoHeard_[1]) {
+        extra3_ = replay(lfo3_, syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate),
+                         [&](float hz) { return lfo3_.tick(p.lfo3Shape, hz, c.lfo3Morph, rate_); });
+    }
+    if (heard[2] && !lfoHeard_[2]) {
+        extra4_ = replay(lfo4_, syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate), [&](float hz) {
+            return lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, hz, rate_);
+        });
+    }
+    lfoHeard_ = heard;
+}
+
 float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
     return sync != 0 ? tempo_ / 60 / lfoBeatLength(grid) : hz;
 }
 
 // LFO 4, LFO 2, LFO 3, then the main LFO, whose value of this frame is returned. The main LFO's
 // shapes are cross-faded by weight, so a shape change glides over the preset ramp.
+//
+// LFOs 2 to 4 are heard only through the matrix. While no listed cell reads one, only its phase
+// moves (by exactly the step its tick would take); its smoothed output, which nothing hears, is
+// rebuilt by catchUpLfos when a route starts to read it.
 float SynthCore::advanceLfos() {
     const Preset& p = preset_;
     const Preset& c = current_;
-    extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate),
-                         rate_);
-    extra2_ = lfo2_.tick(p.lfo2Shape, syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate), 0.5f, rate_);
-    extra3_ = lfo3_.tick(p.lfo3Shape, syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate), c.lfo3Morph, rate_);
+    const float hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
+    const float hz2 = syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate);
+    const float hz3 = syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate);
+    if (lfoHeard_[2]) {
+        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, hz4, rate_);
+    } else {
+        lfo4_.setPhase(lfo4_.phase() + hz4 / rate_);
+    }
+    if (lfoHeard_[0]) {
+        extra2_ = lfo2_.tick(p.lfo2Shape, hz2, 0.5f, rate_);
+    } else {
+        lfo2_.setPhase(lfo2_.phase() + hz2 / rate_);
+    }
+    if (lfoHeard_[1]) {
+        extra3_ = lfo3_.tick(p.lfo3Shape, hz3, c.lfo3Morph, rate_);
+    } else {
+        lfo3_.setPhase(lfo3_.phase() + hz3 / rate_);
+    }
 
     const float d = lfo_;
     const auto& w = lfoWeights_;
@@ -137,7 +186,7 @@ void SynthCore::prepareFrame(FrameValues& f, float lfo) {
     f.extra2 = extra2_;
     f.extra3 = extra3_;
     f.extra4 = extra4_;
-    f.pitchLfo = (c.vibrato + 0.12f * c.movement) * lfo;
+    f.vibratoRatio = fastExp2((c.vibrato + 0.12f * c.movement) * lfo / 12);
     f.pulseWidth = c.pulseWidth + (c.pwm + 0.15f * c.movement) * lfo;
     f.movementLfo = 2 * c.movement * lfo;
     f.wtPosition = c.wtPosition + lfo * (c.wtLfo + 0.35f * c.movement);
@@ -151,11 +200,15 @@ void SynthCore::prepareBlock() {
     b.osc2Ratio = fastExp2(c.detune / 1200 + c.osc2Semitones / 12);
     b.cutoff = c.cutoff * fastExp2(4 * (c.brightness - 0.5f));
     b.resonance = std::clamp(c.resonance + 0.3f * c.bite, 0.0f, 1.0f);
+    b.driftStep = 0.17f / rate_;
     b.anyStereo = false;
     bool analogSounding = false;
     for (unsigned n = 0; n < 3; ++n) {
+        b.tuneOctaves[n] = c.osc[n].tune / 12;
+        b.fineOctaves[n] = c.osc[n].fine / 1200;
         b.anyStereo = b.anyStereo || c.osc[n].stereo > 0;
-        analogSounding = analogSounding || (preset_.osc[n].source == OscSource::Analog && preset_.osc[n].level > 0);
+        analogSounding =
+            analogSounding || (preset_.osc[n].source == OscSource::Analog && preset_.osc[n].level > 0);
     }
     b.hybridSub = c.subLevel > 0 && analogSounding;
 }
@@ -238,10 +291,10 @@ void SynthCore::writeFrame(float* out, float sum, float sideSum) {
         out[0] += fastTanh((sum - sideSum) * drive) - mono;
         out[1] += fastTanh((sum + sideSum) * drive) - mono;
     }
-    effects_.tick(out[0], out[1], std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime, c.delayFeedback,
-                  std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
-                  std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay, c.reverbDamping,
-                  c.driveBlend);
+    effects_.tick(out[0], out[1], std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
+                  c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
+                  std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
+                  c.reverbDamping, c.driveBlend);
 }
 
 } // namespace vora

@@ -42,8 +42,14 @@ float SynthCore::renderVoice(Voice& v, const FrameValues& fr) {
     const float* mod = matrixActive_ ? modulation(v, fr, a, e, ne) : mod_.data();
     if (monoMode() && v.frequency != v.targetFrequency) glide(v);
     v.bend += g * (bend_[v.channel] - v.bend);
-    const float hz =
-        v.frequency * fastExp2(mod[target(ModTarget::Pitch)] + (fr.pitchLfo + v.bend * c.bendRange) / 12);
+    // 2^(mod + (vibrato + bend) / 12) as the frame's vibrato factor times the voice's own, which
+    // stays put while the bend and the pitch routes rest.
+    const float pitch = mod[target(ModTarget::Pitch)] + v.bend * c.bendRange / 12;
+    if (pitch != v.pitchExponent) {
+        v.pitchExponent = pitch;
+        v.pitchRatio = fastExp2(pitch);
+    }
+    const float hz = v.frequency * fr.vibratoRatio * v.pitchRatio;
     v.stereoSide = 0;
     float side = 0;
     float x = preset_.hybrid ? hybridVoice(v, fr, mod, hz, e, side) : classicVoice(v, fr, mod, hz, e);
@@ -170,8 +176,15 @@ float SynthCore::noiseSample(Voice& v, const float* mod, float ne) {
 // Mono content goes through the left filter alone; stereo content is filtered as left and right
 // and leaves its side in `stereoSide`. Both filters share one set of coefficients.
 float SynthCore::filterVoice(Voice& v, float x, float side, float level, float e, const float* mod) {
-    const float cutoff = block_.cutoff * fastExp2(current_.filterEnv * e + 4 * mod[target(ModTarget::Cutoff)]);
-    const Filter::Coefficients k = Filter::coefficients(cutoff, block_.resonance, rate_);
+    const float exponent = current_.filterEnv * e + 4 * mod[target(ModTarget::Cutoff)];
+    if (exponent != v.cutoffExponent || block_.cutoff != v.cutoffBase ||
+        block_.resonance != v.cutoffResonance) {
+        v.cutoffExponent = exponent;
+        v.cutoffBase = block_.cutoff;
+        v.cutoffResonance = block_.resonance;
+        v.coefficients = Filter::coefficients(block_.cutoff * fastExp2(exponent), block_.resonance, rate_);
+    }
+    const Filter::Coefficients& k = v.coefficients;
     const unsigned mode = preset_.filterType;
     const float drive = current_.filterDrive;
     if (side == 0) {

@@ -54,8 +54,8 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     const F4 r = x - whole;
     const I4 n = asInt(shifted) - asInt(shifter);
     const F4 p =
-        1.0f + r * (0.693147004f + r * (0.240222424f + r * (0.0555073358f + r * (0.00967151299f +
-                                                                                 r * 0.00132647203f))));
+        1.0f + r * (0.693147004f +
+                    r * (0.240222424f + r * (0.0555073358f + r * (0.00967151299f + r * 0.00132647203f))));
     return p * asFloat((n + 127) << 23);
 }
 
@@ -67,8 +67,9 @@ struct EnvelopeSteps {
     float attack, decay, sustain, releaseTime;
 
     EnvelopeSteps(const ADSRSettings& s, float rate)
-        : attack(1.0f / std::max(rate * s.attack, 1.0f)), decay((1 - s.sustain) / std::max(rate * s.decay, 1.0f)),
-          sustain(s.sustain), releaseTime(std::max(rate * s.release, 1.0f)) {}
+        : attack(1.0f / std::max(rate * s.attack, 1.0f)),
+          decay((1 - s.sustain) / std::max(rate * s.decay, 1.0f)), sustain(s.sustain),
+          releaseTime(std::max(rate * s.release, 1.0f)) {}
 };
 
 struct EnvelopeLanes {
@@ -105,10 +106,11 @@ struct EnvelopeLanes {
         const F4 released = v - step;
         const I4 releaseDone = released <= 1e-7f;
 
-        const F4 next = select(isAttack, select(attackDone, splat(1.0f), attacked),
-                               select(isDecay, select(decayDone, sustain, decayed),
-                                      select(isSustain, sustain,
-                                             select(isRelease, select(releaseDone, splat(0.0f), released), v))));
+        const F4 next =
+            select(isAttack, select(attackDone, splat(1.0f), attacked),
+                   select(isDecay, select(decayDone, sustain, decayed),
+                          select(isSustain, sustain,
+                                 select(isRelease, select(releaseDone, splat(0.0f), released), v))));
         const I4 nextStage = select(isAttack, select(attackDone, splat(2), splat(1)),
                                     select(isDecay, select(decayDone, splat(3), splat(2)),
                                            select(isRelease, select(releaseDone, splat(0), splat(4)), st)));
@@ -150,7 +152,8 @@ struct OscillatorLanes {
             falling = select(falling < 0.0f, falling + 1.0f, falling);
             const F4 fallingEdge =
                 any((falling < dt) | (falling > 1.0f - dt)) ? blep(falling, dt) : splat(0.0f);
-            const F4 pulse = select(t < w, splat(1.0f), splat(-1.0f)) + rising - fallingEdge - (2.0f * w - 1.0f);
+            const F4 pulse =
+                select(t < w, splat(1.0f), splat(-1.0f)) + rising - fallingEdge - (2.0f * w - 1.0f);
             out += weights[1] * pulse;
         }
         if (weights[2] > 0) out += weights[2] * (1.0f - 4.0f * abs(t - 0.5f));
@@ -203,16 +206,22 @@ struct FilterLanes {
         const F4 n3 = 2.0f * bp2 - s3;
         const F4 n4 = 2.0f * lp2 - s4;
         // The denormal guard: magnitudes below 1e-20 become 0.
-        const auto settle = [&](F4 next, F4 old) { return select(active, keep(~(abs(next) < 1e-20f), next), old); };
+        const auto settle = [&](F4 next, F4 old) {
+            return select(active, keep(~(abs(next) < 1e-20f), next), old);
+        };
         s1 = settle(n1, s1);
         s2 = settle(n2, s2);
         s3 = settle(n3, s3);
         s4 = settle(n4, s4);
         switch (mode) {
-        case 0: return lp;
-        case 1: return lp2;
-        case 2: return hp;
-        default: return bp;
+        case 0:
+            return lp;
+        case 1:
+            return lp2;
+        case 2:
+            return hp;
+        default:
+            return bp;
         }
     }
 };

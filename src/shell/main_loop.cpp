@@ -6,6 +6,7 @@
 #include "shell/midi.h"
 #include "shell/platform.h"
 #include "shell/sticks.h"
+#include "ui/input.h"
 #include "ui/screen.h"
 
 #include <cstdio>
@@ -28,6 +29,7 @@ std::string statLine() {
 }
 
 void handleEvent(const SDL_Event& event) {
+    if (handleInputEvent(event)) return;
     switch (event.type) {
     case SDL_QUIT:
         running = false;
@@ -35,10 +37,7 @@ void handleEvent(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
         reopenJoystick();
-        resetSticks();
-        break;
-    case SDL_JOYAXISMOTION:
-        storeStickAxis(event.jaxis.axis, event.jaxis.value);
+        resetAnalogInput();
         break;
     case SDL_AUDIODEVICEREMOVED:
         if (!event.adevice.iscapture && device != 0 && event.adevice.which == device) {

@@ -1,19 +1,43 @@
 #include "ui/screen.h"
 
+#include "files/sound_assets.h"
 #include "shell/app.h"
 #include "shell/audio_stats.h"
 #include "shell/tracks.h"
+#include "ui/help_page.h"
+#include "ui/list_view.h"
 #include "ui/palette.h"
+#include "ui/scope_page.h"
+#include "ui/settings_page.h"
+#include "ui/signal_view.h"
 #include "ui/text.h"
+#include "ui/track_page.h"
 
 #include <algorithm>
-#include <string>
+#include <cstdio>
+#include <string_view>
+
+unsigned meter = 0;
+bool grainEditMode = false;
 
 namespace {
 
 constexpr int visibleTabs = 8;
-constexpr int statusChars = 76;
-unsigned meter = 0; // decays between frames so short peaks stay visible
+constexpr std::size_t statusChars = 76;
+constexpr unsigned meterFall = 40;
+constexpr unsigned recordingLimit = 262144; // frames of one take, the size of a bank sample
+constexpr std::size_t fileNameChars = 54;
+
+constexpr SDL_Color tabFill{24, 37, 48, 255};
+constexpr SDL_Color tabText{177, 198, 212, 255};
+
+bool oscPage() { return page >= 0 && page <= 2; }
+
+// Pages whose body belongs to the sequencer, song, mixer and project screens; they draw it
+// themselves, so the frame leaves their body area alone.
+bool ownBodyPage(int p) {
+    return p == mixPage || p == drumPage || p == projectPage || p == songPage || p == rollPage;
+}
 
 void drawHeader() {
     drawText(32, 22, "ZANTO / CAIRN 0.46", 2, palette::accent);
@@ -24,28 +48,49 @@ void drawTabs() {
     const std::vector<int> tabs = tabOrder();
     const int first = firstVisibleTab(tabs, page);
     for (int k = 0; k < visibleTabs && first + k < static_cast<int>(tabs.size()); ++k) {
-        const int tabPage = tabs[first + k];
+        const int tabPage = tabs[static_cast<std::size_t>(first + k)];
         const bool current = tabPage == page;
         const int x = 32 + 120 * k;
-        if (current)
-            panel(x, 78, 116, 39, palette::accent.r, palette::accent.g, palette::accent.b);
-        else
-            panel(x, 78, 116, 39, 24, 37, 48);
-        const std::string label = pages[tabPage];
+        const SDL_Color fill = current ? palette::accent : tabFill;
+        panel(x, 78, 116, 39, fill.r, fill.g, fill.b);
+        const std::string label = pages[static_cast<std::size_t>(tabPage)];
         const int width = static_cast<int>(label.size()) * glyphWidth;
-        drawText(x + (116 - width) / 2, 87, label, 1,
-                 current ? palette::background : SDL_Color{177, 198, 212, 255});
+        drawText(x + (116 - width) / 2, 87, label, 1, current ? palette::background : tabText);
     }
 }
 
-void drawMeterAndLines() {
-    meter = std::max(meter >= 40 ? meter - 40 : 0u, outputPeak.load(std::memory_order_relaxed));
+// The file line under an oscillator's signal view: which WAV feeds a wavetable or granular source.
+void drawOscillatorFileLine() {
+    const vora::HybridOscillator& osc = editorPatch().osc[static_cast<std::size_t>(page)];
+    const bool wavetable = osc.source == vora::OscSource::Wavetable;
+    if (!wavetable && osc.source != vora::OscSource::Granular) return;
+    const auto& names = wavetable ? tableFiles : activeFiles;
+    const std::string name = osc.bank < names.size() ? names[osc.bank] : std::string();
+    const std::string text = name.empty() ? "X LOAD WAV   B BUILT-IN / SHARED"
+                                          : "WAV " + name.substr(0, fileNameChars) + "   X LOAD";
+    // At y 600 rather than 604: text there would reach into the output meter at y 620.
+    drawText(52, 600, text, 1, palette::secondary);
+}
+
+void drawListPage() {
+    // No microphone take is shown yet: the recorder reports one through the SAMPLE page's lines.
+    drawParameterList(false);
+    if (page == generatorPage) return; // the grain generator's history fills this space
+    drawSignalView();
+    if (oscPage()) drawOscillatorFileLine();
+}
+
+void drawMeter() {
+    meter = std::max(meter >= meterFall ? meter - meterFall : 0u, outputPeak.load(std::memory_order_relaxed));
     panel(32, 620, 960, 10, 31, 48, 61);
-    panel(32, 620, static_cast<int>(std::min(meter, 1000u) * 960 / 1000), 10, palette::statusText.r,
-          palette::statusText.g, palette::statusText.b);
-    drawText(32, 648, "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4", 1, palette::secondary);
-    drawText(32, 675, "SELECT SAVE   R2 RECALL   START PANIC   MENU EXIT", 1, palette::secondary);
-    drawText(32, 716, std::string_view(status).substr(0, statusChars), 1, palette::statusText);
+    const int fill = static_cast<int>(std::min(meter, 1000u) * 960 / 1000);
+    panel(32, 620, fill, 10, palette::statusText.r, palette::statusText.g, palette::statusText.b);
+}
+
+void drawLowerLines() {
+    drawText(32, 648, firstHelpLine(), 1, palette::secondary);
+    drawText(32, 675, secondHelpLine(), 1, palette::secondary);
+    drawText(32, 716, statusLineText(), 1, palette::statusText);
 }
 
 } // namespace
@@ -66,16 +111,34 @@ int firstVisibleTab(const std::vector<int>& tabs, int currentPage) {
     return std::max(0, std::min(first, static_cast<int>(tabs.size()) - visibleTabs));
 }
 
-void drawTrackSelect() {
-    drawText(32, 145, "SELECT SYNTH", 2, palette::accent);
-    for (int i = 0; i < 3; ++i) {
-        if (i == selectedSynthTrack)
-            panel(32, 233 + 108 * i, 960, 84, 92, 56, 65);
-        else
-            panel(32, 233 + 108 * i, 960, 84, 29, 56, 65);
-        drawText(53, 251 + 108 * i, "SYNTH " + std::to_string(i + 1), 2, SDL_Color{245, 246, 248, 255});
-    }
-    drawText(32, 632, "UP/DOWN SELECT   A OPEN OSC 1   L1/R1 PAGE", 1, palette::secondary);
+std::string firstHelpLine() {
+    if (browser && midiBrowser) return "LEFT/RIGHT GENRE   UP/DOWN FILE   Y PREVIEW   A LOAD   B BACK";
+    if (browser && drumBrowser) return "D-PAD SELECT   A OPEN / LOAD   Y PREVIEW   B BACK";
+    if (browser) return "D-PAD SELECT   A LOAD   B BACK";
+    if (page == generatorPage)
+        return grainEditMode ? "LEFT/RIGHT STEP   UP/DOWN NOTE   L2/R2 VEL   A MUTE"
+                             : "D-PAD SETTINGS   A TOGGLE PLAY   B EDIT STEPS";
+    if (page == trackPage) return trackPageHint;
+    return "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4";
+}
+
+std::string secondHelpLine() {
+    if (browser) return "";
+    if (page == presetPage) return "Y PREVIEW   A LOAD SOUND   SELECT SAVE SLOT   R2 RECALL";
+    if (page == generatorPage) return "Y LOOP PREVIEW   X COPY TO ROLL   B SWITCH EDIT MODE";
+    if (page == noisePage) return "L2 RECORD MIC   SELECT SAVE   R2 RECALL";
+    return "SELECT SAVE   R2 RECALL   START PANIC   MENU EXIT";
+}
+
+std::string statusLineText() { return std::string(std::string_view(status).substr(0, statusChars)); }
+
+std::string recordingStatusText(unsigned recordedFrames, int captureRate) {
+    // A device that reported no rate would divide by zero; the take was asked for at 48 kHz.
+    const double rate = captureRate > 0 ? captureRate : 48000.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "REC %.1f / %.1f S   A/B STOP", recordedFrames / rate,
+                  recordingLimit / rate);
+    return text;
 }
 
 void draw() {
@@ -89,7 +152,25 @@ void draw() {
     SDL_RenderClear(renderer);
     drawHeader();
     drawTabs();
-    if (page == trackPage) drawTrackSelect();
-    drawMeterAndLines();
+    if (page == scopePage || page == helpPage) {
+        if (page == scopePage)
+            drawScope();
+        else
+            drawHelp();
+        SDL_RenderPresent(renderer);
+        return;
+    }
+    // An open browser draws its list through drawBrowserList; it replaces the page's body.
+    if (!browser) {
+        if (page == settingsPage)
+            drawSettings();
+        else if (page == trackPage)
+            drawTrackSelect();
+        else if (!ownBodyPage(page))
+            drawListPage();
+    }
+    drawMeter();
+    // The SETTINGS page brings its own help and status lines where the frame's would go.
+    if (page != settingsPage || browser) drawLowerLines();
     SDL_RenderPresent(renderer);
 }

@@ -1,6 +1,7 @@
 #include "ui/splash.h"
 
 #include "shell/app.h"
+#include "ui/maker.h"
 #include "ui/palette.h"
 #include "ui/text.h"
 
@@ -10,8 +11,6 @@
 namespace {
 constexpr unsigned splashMs = 3000;
 constexpr unsigned frameMs = 24;
-// Placeholder address until the maker's site exists; the reserved .example domain never resolves.
-constexpr const char* webAddress = "WWW.ZANTO-AUDIO.EXAMPLE";
 } // namespace
 
 void drawSplashFrame(unsigned elapsedMs) {
@@ -26,7 +25,7 @@ void drawSplashFrame(unsigned elapsedMs) {
     }
     drawText(248, 235, "ZANTO CAIRN", 4, palette::accent);
     drawText(404, 337, "HYBRID SYNTH", 1, SDL_Color{175, 196, 210, 255});
-    drawText(398, 557, webAddress, 1);
+    drawText(398, 557, makerWebAddress, 1);
     panel(312, 618, 400, 4, 41, 55, 65);
     int fill = static_cast<int>(std::min(elapsedMs, splashMs) * 400 / splashMs);
     panel(312, 618, fill, 4, palette::accent.r, palette::accent.g, palette::accent.b);

@@ -26,10 +26,17 @@ void drawText(int x, int y, std::string_view text, int size, SDL_Color colour) {
 }
 
 void panel(int x, int y, int width, int height, int r, int g, int b) {
+    // SDL fills one row or column for a rectangle of zero size: an empty meter would show a sliver.
+    if (width <= 0 || height <= 0) return;
     SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b),
                            255);
     SDL_Rect area{x, y, width, height};
     SDL_RenderFillRect(renderer, &area);
+}
+
+void line(int x1, int y1, int x2, int y2, SDL_Color colour) {
+    SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
+    SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
 }
 
 std::string val(const std::string& label, float value) {

@@ -22,6 +22,8 @@ void drawText(int x, int y, std::string_view text, int size);
 void drawText(int x, int y, std::string_view text, int size, SDL_Color colour);
 
 void panel(int x, int y, int width, int height, int r, int g, int b);
+// A one-pixel line between two points, both ends included.
+void line(int x1, int y1, int x2, int y2, SDL_Color colour);
 
 // A label and a number as parameter rows show them: "%-18s %7.3f".
 std::string val(const std::string& label, float value);

@@ -28,14 +28,14 @@ using Action = std::function<void(Synth&)>;
 // About 200 ms in, when every attack is over; off the zero crossings of the test chords, where a
 // jump of the sound could hide.
 constexpr std::size_t changeAt = 9650;
-constexpr std::size_t window = 2400;   // 50 ms after the change
+constexpr std::size_t window = 2400; // 50 ms after the change
 
 struct ClickCase {
     std::string name;
     Preset sound;
-    Action setup;                                   // notes and tables, on both engines
+    Action setup;                                        // notes and tables, on both engines
     std::vector<std::pair<std::size_t, Action>> changes; // frame offset from changeAt, on one engine only
-    std::optional<Preset> after;                    // the sound the change installs
+    std::optional<Preset> after;                         // the sound the change installs
 };
 
 struct Measured {
@@ -98,10 +98,13 @@ ClickCase soundChange(std::string name, const Preset& base, std::initializer_lis
     Preset after = base;
     edit(after);
     const std::vector<int> notes(chord);
-    return {std::move(name), base, [notes](Synth& s) {
+    return {std::move(name),
+            base,
+            [notes](Synth& s) {
                 for (int note : notes) s.noteOn(note, 1, 0);
             },
-            {{0, [after](Synth& s) { s.setPreset(after); }}}, after};
+            {{0, [after](Synth& s) { s.setPreset(after); }}},
+            after};
 }
 
 std::vector<ClickCase> clickCases() {
@@ -109,12 +112,22 @@ std::vector<ClickCase> clickCases() {
     const Preset hybrid = test::hybridSinePreset();
     std::vector<ClickCase> cases;
 
-    cases.push_back({"ninth note steals a voice", sine, [](Synth& s) { playChord(s, {36, 38, 40, 41, 43, 45, 47, 48}); },
-                     {{0, [](Synth& s) { s.noteOn(50, 1, 0); }}}, {}});
+    cases.push_back({"ninth note steals a voice",
+                     sine,
+                     [](Synth& s) {
+                         playChord(s, {36, 38, 40, 41, 43, 45, 47, 48});
+                     },
+                     {{0, [](Synth& s) { s.noteOn(50, 1, 0); }}},
+                     {}});
     const Preset mono = withVoiceMode(sine, VoiceMode::Mono);
-    cases.push_back({"mono retrigger", mono, [](Synth& s) { s.noteOn(45, 1, 0); },
-                     {{0, [](Synth& s) { s.noteOn(52, 1, 0); }}}, {}});
-    cases.push_back({"mono retriggers within one fade", mono, [](Synth& s) { s.noteOn(45, 1, 0); },
+    cases.push_back({"mono retrigger",
+                     mono,
+                     [](Synth& s) { s.noteOn(45, 1, 0); },
+                     {{0, [](Synth& s) { s.noteOn(52, 1, 0); }}},
+                     {}});
+    cases.push_back({"mono retriggers within one fade",
+                     mono,
+                     [](Synth& s) { s.noteOn(45, 1, 0); },
                      {{0, [](Synth& s) { s.noteOn(52, 1, 0); }},
                       {60, [](Synth& s) { s.noteOn(40, 1, 0); }},
                       {130, [](Synth& s) { s.noteOn(47, 1, 0); }}},
@@ -128,7 +141,8 @@ std::vector<ClickCase> clickCases() {
         p.type = SynthType::Wavetable;
         p.wtBank = 1;
     }));
-    cases.push_back(soundChange("classic waveform change", sine, {36, 43}, [](Preset& p) { p.wave1 = Wave::Triangle; }));
+    cases.push_back(
+        soundChange("classic waveform change", sine, {36, 43}, [](Preset& p) { p.wave1 = Wave::Triangle; }));
     cases.push_back(soundChange("hybrid source change", hybrid, {36, 43},
                                 [](Preset& p) { p.osc[0].source = OscSource::Pluck; }));
     cases.push_back(soundChange("hybrid waveform change", hybrid, {36, 43},
@@ -149,7 +163,8 @@ std::vector<ClickCase> clickCases() {
     cases.push_back(soundChange("classic bank switch", table, {36, 43}, [](Preset& p) { p.wtBank = 1; }));
     Preset hybridTable = hybrid;
     hybridTable.osc[0].source = OscSource::Wavetable;
-    cases.push_back(soundChange("hybrid bank switch", hybridTable, {36, 43}, [](Preset& p) { p.osc[0].bank = 1; }));
+    cases.push_back(
+        soundChange("hybrid bank switch", hybridTable, {36, 43}, [](Preset& p) { p.osc[0].bank = 1; }));
     return cases;
 }
 
@@ -170,8 +185,13 @@ TEST(SynthClicks, ChangesStepNoHarderThanTheUnchangedSound) {
 // The cases above pass because of the fades, not by luck: the same engine cut hard (a panic)
 // steps far beyond the limit they keep.
 TEST(SynthClicks, AHardCutIsSeenAsAClick) {
-    ClickCase cut{"panic", test::sinePreset(), [](Synth& s) { playChord(s, {36, 43}); },
-                  {{0, [](Synth& s) { s.panic(); }}}, {}};
+    ClickCase cut{"panic",
+                  test::sinePreset(),
+                  [](Synth& s) {
+                      playChord(s, {36, 43});
+                  },
+                  {{0, [](Synth& s) { s.panic(); }}},
+                  {}};
     const Measured m = measure(cut, {});
     EXPECT_GT(m.changed, 4 * m.reference);
 }

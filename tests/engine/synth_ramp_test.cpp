@@ -127,7 +127,8 @@ TEST(SynthRamp, ReinstallingTheSoundingPresetNeverChangesTheOutput) {
         }
         for (int step = 0; step < 60; ++step) {
             for (Synth* s : {steady.get(), ramping.get()}) {
-                if (step % 7 == 0) s->noteOn(40 + (step * 5) % 40, 0.5f + 0.01f * static_cast<float>(step), step % 3);
+                if (step % 7 == 0)
+                    s->noteOn(40 + (step * 5) % 40, 0.5f + 0.01f * static_cast<float>(step), step % 3);
                 if (step % 11 == 5) s->noteOff(40 + ((step - 5) * 5) % 40, (step - 5) % 3);
                 if (step == 20) s->sustain(true, 1);
                 if (step == 30) s->sustain(false, 1);
@@ -212,7 +213,8 @@ TEST(SynthRender, RateIsHeldToItsRange) {
     struct Case {
         float rate, held;
     };
-    for (const Case& c : {Case{1000, 8000}, Case{500000, 192000}, Case{std::nanf(""), 44100}, Case{44100, 44100}}) {
+    for (const Case& c :
+         {Case{1000, 8000}, Case{500000, 192000}, Case{std::nanf(""), 44100}, Case{44100, 44100}}) {
         SCOPED_TRACE(c.rate);
         EXPECT_EQ(Synth(c.rate).rate(), c.held);
     }

@@ -89,6 +89,40 @@ TEST(SynthPitch, FullBendRaisesByTheBendRange) {
     }
 }
 
+// Two identical oscillators sum to twice one and are normalized back by their level sum; one
+// oscillator below full level is not boosted.
+TEST(SynthPitch, HybridMixIsNormalizedOnlyAboveFullLevel) {
+    const auto render = [](const Preset& p) {
+        auto synth = std::make_unique<Synth>(test::rate);
+        synth->setPreset(p);
+        renderLeft(*synth, 1000); // past the install's ramp, which fades oscillator B in
+        synth->noteOn(57, 1, 0);
+        return renderLeft(*synth, 4800);
+    };
+    Preset one = test::hybridSinePreset();
+    one.gain = 0.2f; // keep the soft clip nearly linear
+    Preset two = one;
+    two.osc[1] = two.osc[0];
+    Preset half = one;
+    half.osc[0].level = 0.5f;
+    const std::vector<float> single = render(one);
+    EXPECT_EQ(render(two), single);
+    EXPECT_NEAR(test::peak(render(half), 2400, 4800) / test::peak(single, 2400, 4800), 0.5, 0.005);
+}
+
+// Oscillator B synced to A restarts with every cycle of A, so the pair repeats at A's pitch
+// even though B plays a fifth above.
+TEST(SynthPitch, HardSyncLocksOscillatorBToA) {
+    Preset p = test::hybridSinePreset();
+    p.osc[0].wave = Wave::Saw;
+    p.osc[1] = p.osc[0];
+    p.osc[1].tune = 7;
+    p.hardSync = true;
+    EXPECT_NEAR(pitchOfNote(p), a4, a4 * 0.002);
+    p.hardSync = false;
+    EXPECT_GT(std::fabs(pitchOfNote(p) - a4), 10);
+}
+
 // A square main LFO at 0.5 Hz holds +1 for the first second and -1 for the next, so each half
 // of its cycle shows the full excursion of the pitch route as a steady pitch.
 TEST(SynthMatrix, LfoToPitchGivesVibratoOfTheRoutesDepthInOctaves) {
@@ -96,7 +130,8 @@ TEST(SynthMatrix, LfoToPitchGivesVibratoOfTheRoutesDepthInOctaves) {
         float depth;
         double up, down;
     };
-    for (const Case& c : {Case{1.0f / 12, a4 * std::exp2(1.0 / 12), a4 * std::exp2(-1.0 / 12)}, Case{1, 880, 220}}) {
+    for (const Case& c :
+         {Case{1.0f / 12, a4 * std::exp2(1.0 / 12), a4 * std::exp2(-1.0 / 12)}, Case{1, 880, 220}}) {
         SCOPED_TRACE(c.depth);
         auto synth = std::make_unique<Synth>(test::rate);
         Preset p = test::sinePreset();
@@ -131,6 +166,38 @@ TEST(SynthMatrix, RoutesToTheSameCellAddTheirDepths) {
     EXPECT_EQ(play(&off), untouched) << "a route from Off does nothing";
 }
 
+// LFOs 2 to 4 are not computed while no route reads them; a route that starts to read one must
+// hear the value it would have had if it had run all along. The reference keeps LFO 2 heard
+// through a route that cannot sound (noise tone with the noise off).
+TEST(SynthMatrix, NewRouteHearsTheRunningValueOfAnIdleLfo) {
+    for (ModSource source : {ModSource::Lfo2, ModSource::Lfo3, ModSource::Lfo4}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        Preset p = test::sinePreset();
+        p.lfo2Rate = 3;
+        p.lfo3Rate = 2;
+        p.lfo3Shape = 10;
+        p.lfo4Rate = 1.5f;
+        Preset listening = p;
+        listening.matrix[7] = {source, ModTarget::NoiseTone, 0.5f};
+        auto idle = std::make_unique<Synth>(test::rate);
+        auto running = std::make_unique<Synth>(test::rate);
+        idle->setPreset(p);
+        running->setPreset(listening);
+        for (Synth* s : {idle.get(), running.get()}) {
+            s->noteOn(57, 1, 0);
+            renderLeft(*s, 20000);
+        }
+        p.matrix[0] = {source, ModTarget::Level, 0.8f};
+        listening.matrix[0] = p.matrix[0];
+        idle->setPreset(p);
+        running->setPreset(listening);
+        const std::vector<float> a = renderLeft(*idle, 4800);
+        const std::vector<float> b = renderLeft(*running, 4800);
+        const float level = test::peak(b, 0, b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-4f * level) << "sample " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Random sounds
 
@@ -142,7 +209,9 @@ struct Random {
         state ^= state << 5;
         return state;
     }
-    float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() & 0xFFFFFF) / 16777216.0f; }
+    float uniform(float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(next() & 0xFFFFFF) / 16777216.0f;
+    }
     unsigned below(unsigned n) { return next() % n; }
     bool chance(float p) { return uniform(0, 1) < p; }
 };
@@ -157,12 +226,15 @@ Preset randomPreset(Random& r) {
     p.voiceMode = static_cast<VoiceMode>(r.below(3));
     p.lfoShape = static_cast<LfoShape>(r.below(5));
     p.hardSync = r.chance(0.3f);
-    for (float* f : {&p.detune, &p.osc2Semitones, &p.fmRatio, &p.fmDepth, &p.fmFeedback, &p.subLevel, &p.oscMix,
-                     &p.resonance, &p.filterEnv, &p.lfoRate, &p.vibrato, &p.chorus, &p.gain, &p.glide, &p.bendRange,
-                     &p.wtPosition, &p.wtLfo, &p.drive, &p.delayTime, &p.delayFeedback, &p.delayMix, &p.reverbMix,
-                     &p.brightness, &p.movement, &p.bite, &p.space, &p.noiseLevel, &p.noiseSpeed, &p.noisePosition,
-                     &p.filterDrive, &p.noiseKeytrack, &p.noiseRandom, &p.lfo2Rate, &p.lfo3Rate, &p.lfo3Morph,
-                     &p.lfo4Rate, &p.pulseWidth, &p.pwm, &p.reverbDecay, &p.reverbDamping, &p.driveBlend}) {
+    for (float* f : {&p.detune,        &p.osc2Semitones, &p.fmRatio,    &p.fmDepth,       &p.fmFeedback,
+                     &p.subLevel,      &p.oscMix,        &p.resonance,  &p.filterEnv,     &p.lfoRate,
+                     &p.vibrato,       &p.chorus,        &p.gain,       &p.glide,         &p.bendRange,
+                     &p.wtPosition,    &p.wtLfo,         &p.drive,      &p.delayTime,     &p.delayFeedback,
+                     &p.delayMix,      &p.reverbMix,     &p.brightness, &p.movement,      &p.bite,
+                     &p.space,         &p.noiseLevel,    &p.noiseSpeed, &p.noisePosition, &p.filterDrive,
+                     &p.noiseKeytrack, &p.noiseRandom,   &p.lfo2Rate,   &p.lfo3Rate,      &p.lfo3Morph,
+                     &p.lfo4Rate,      &p.pulseWidth,    &p.pwm,        &p.reverbDecay,   &p.reverbDamping,
+                     &p.driveBlend}) {
         *f = r.uniform(-2, 30);
     }
     p.cutoff = r.uniform(0, 25000);
@@ -173,7 +245,9 @@ Preset randomPreset(Random& r) {
     p.filterType = r.below(5);
     p.noiseColor = r.below(5);
     for (ModRoute& route : p.matrix) {
-        if (r.chance(0.5f)) route = {static_cast<ModSource>(r.below(12)), static_cast<ModTarget>(r.below(52)), r.uniform(-1.5f, 1.5f)};
+        if (r.chance(0.5f))
+            route = {static_cast<ModSource>(r.below(12)), static_cast<ModTarget>(r.below(52)),
+                     r.uniform(-1.5f, 1.5f)};
     }
     for (unsigned i = 0; i < 3; ++i) {
         p.lfoSync[i] = r.below(2);
@@ -189,19 +263,24 @@ Preset randomPreset(Random& r) {
         o.source = static_cast<OscSource>(r.below(8));
         o.wave = static_cast<Wave>(r.below(4));
         o.algorithm = r.below(9);
-        for (float* f : {&o.level, &o.tune, &o.phase, &o.random, &o.width, &o.pwm, &o.position, &o.scan, &o.ratio,
-                         &o.depth, &o.feedback, &o.fine, &o.grainSize, &o.grainDensity, &o.grainSpray,
-                         &o.grainReverse, &o.fmMode, &o.grainStart, &o.grainEnd, &o.wtBend, &o.unison,
-                         &o.unisonDetune, &o.stereo, &o.drift, &o.sync, &o.ring, &o.warpMode, &o.warp,
-                         &o.grainShape, &o.grainPitch, &o.trim, &o.fmSix, &o.pluckDecay, &o.pluckDamping,
-                         &o.pluckPick, &o.pluckBrightness, &o.pluckStiffness, &o.additiveTilt, &o.additiveOdd,
-                         &o.additiveStretch, &o.additiveDrive}) {
+        for (float* f : {&o.level,          &o.tune,         &o.phase,       &o.random,
+                         &o.width,          &o.pwm,          &o.position,    &o.scan,
+                         &o.ratio,          &o.depth,        &o.feedback,    &o.fine,
+                         &o.grainSize,      &o.grainDensity, &o.grainSpray,  &o.grainReverse,
+                         &o.fmMode,         &o.grainStart,   &o.grainEnd,    &o.wtBend,
+                         &o.unison,         &o.unisonDetune, &o.stereo,      &o.drift,
+                         &o.sync,           &o.ring,         &o.warpMode,    &o.warp,
+                         &o.grainShape,     &o.grainPitch,   &o.trim,        &o.fmSix,
+                         &o.pluckDecay,     &o.pluckDamping, &o.pluckPick,   &o.pluckBrightness,
+                         &o.pluckStiffness, &o.additiveTilt, &o.additiveOdd, &o.additiveStretch,
+                         &o.additiveDrive}) {
             *f = r.uniform(-1, 4);
         }
         o.tune = r.uniform(-40, 40);
         for (FmOperator& op : o.operators) {
-            op = {r.uniform(0, 8), r.uniform(0, 1), r.uniform(0, 1), r.uniform(0, 0.05f), r.uniform(0, 0.2f),
-                  r.uniform(0, 1), r.uniform(0, 0.1f), r.uniform(0, 1), r.uniform(0, 3000)};
+            op = {r.uniform(0, 8),     r.uniform(0, 1),    r.uniform(0, 1),
+                  r.uniform(0, 0.05f), r.uniform(0, 0.2f), r.uniform(0, 1),
+                  r.uniform(0, 0.1f),  r.uniform(0, 1),    r.uniform(0, 3000)};
         }
     }
     return p;
@@ -220,7 +299,8 @@ TEST(SynthRandom, RandomSoundsAndPlayingStayFiniteAndBounded) {
         synth->setTempo(r.uniform(20, 260));
         for (int b = 0; b < 8; ++b) {
             const int channel = static_cast<int>(r.below(82)) - 1;
-            if (r.chance(0.6f)) synth->noteOn(static_cast<int>(r.below(130)) - 1, r.uniform(-0.2f, 1.3f), channel);
+            if (r.chance(0.6f))
+                synth->noteOn(static_cast<int>(r.below(130)) - 1, r.uniform(-0.2f, 1.3f), channel);
             if (r.chance(0.3f)) synth->noteOff(static_cast<int>(r.below(128)), channel);
             if (r.chance(0.2f)) synth->pitchBend(static_cast<int>(r.below(16384)) - 8192, channel);
             if (r.chance(0.2f)) synth->modWheel(r.uniform(0, 1), channel);

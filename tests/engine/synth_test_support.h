@@ -48,7 +48,8 @@ inline double pitchOf(const std::vector<float>& x, std::size_t from, std::size_t
         }
         r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
     }
-    const double best = *std::max_element(r.begin() + static_cast<long>(minLag), r.begin() + static_cast<long>(maxLag));
+    const double best =
+        *std::max_element(r.begin() + static_cast<long>(minLag), r.begin() + static_cast<long>(maxLag));
     std::size_t lag = minLag;
     while (lag < maxLag && !(r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])) ++lag;
     const double a = r[lag - 1], b = r[lag], c = r[lag + 1];

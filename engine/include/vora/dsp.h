@@ -38,7 +38,8 @@ inline float fastExp2(float x) {
     return p * std::bit_cast<float>((n + 127) << 23);
 }
 
-// tanh(x) with an absolute error below 3e-7 (relative below 2e-6); exactly 0 at 0 and odd.
+// tanh(x) with an absolute error below 3e-7 (relative below 2e-6); exactly 0 at 0, odd, and
+// never beyond -1..1.
 inline float fastTanh(float x) {
     const float a = std::fabs(x);
     if (a < 0.125f) {
@@ -46,20 +47,40 @@ inline float fastTanh(float x) {
         const float x2 = x * x;
         return x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315))));
     }
-    // (e^2a - 1) / (e^2a + 1); past 9 that is 1 in float.
-    const float e = fastExp2(std::min(a, 9.0f) * 2.88539008f);
+    // Past 9 tanh is 1 to float precision (a NaN reads as 1 too, so none reaches the output).
+    if (!(a < 9)) return std::copysign(1.0f, x);
+    // (e^2a - 1) / (e^2a + 1)
+    const float e = fastExp2(a * 2.88539008f);
     return std::copysign(1 - 2 / (e + 1), x);
 }
 
-// sin(2 pi phase) for a phase in [0, 1), with an error below 2e-7.
+// sin(2 pi phase) for a phase in [0, 1), with an error below 3e-7.
 inline float sinCycle(float phase) {
     float x = phase < 0.5f ? phase : phase - 1; // -0.5 .. 0.5
-    if (x > 0.25f) x = 0.5f - x;               // sin(pi - y) = sin(y)
+    if (x > 0.25f) x = 0.5f - x;                // sin(pi - y) = sin(y)
     if (x < -0.25f) x = -0.5f - x;
     const float y = 2 * pi * x; // -pi/2 .. pi/2: Taylor series to y^11, next term below 6e-8
     const float y2 = y * y;
-    return y * (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 +
-                                                                                  y2 * (-1.0f / 39916800))))));
+    return y *
+           (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 +
+                                                           y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+}
+
+// sin(2 pi x) for any x of magnitude below 2^22 (beyond that every float is a whole number of
+// cycles and reads 0), with an absolute error below 2.5e-7; exactly 0 at whole and half cycles.
+// Branch-free, so that the FM operators, whose arguments carry the modulation and can lie many
+// cycles away from 0..1, pay no library call and no range test. The whole number of cycles is
+// removed by the 1.5 * 2^23 rounding of fastExp2; what is left (-0.5..0.5) is folded onto a
+// quarter cycle, where a degree-9 minimax polynomial (error 3.4e-9 in exact arithmetic) holds.
+inline float sinTurn(float x) {
+    constexpr float shifter = 12582912.0f;
+    const float r = x - ((x + shifter) - shifter);
+    const float a = std::fabs(r);
+    const float q = std::min(a, 0.5f - a); // sin(pi - y) = sin(y)
+    const float q2 = q * q;
+    const float s =
+        q * (6.28318516f + q2 * (-41.3416550f + q2 * (81.6010041f + q2 * (-76.5497823f + q2 * 39.5367061f))));
+    return std::copysign(s, r);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace vora {
 
@@ -44,6 +45,20 @@ struct Voice {
     float fmLast = 0;
     float wtPhase = 0;     // classic wavetable phase
     std::uint64_t age = 0; // note stamp: larger is newer
+
+    // Results of the per-sample exponentials and of the filter coefficients, kept while their
+    // inputs stay put (a held note whose bend, pitch routes and filter envelope rest recomputes
+    // nothing). NaN inputs match nothing, so the first sample computes them.
+    float pitchExponent = std::numeric_limits<float>::quiet_NaN();
+    float pitchRatio = 1;
+    std::array<float, 3> oscillatorExponent{std::numeric_limits<float>::quiet_NaN(),
+                                            std::numeric_limits<float>::quiet_NaN(),
+                                            std::numeric_limits<float>::quiet_NaN()};
+    std::array<float, 3> oscillatorRatio{1, 1, 1};
+    float cutoffExponent = std::numeric_limits<float>::quiet_NaN();
+    float cutoffBase = 0;
+    float cutoffResonance = 0;
+    Filter::Coefficients coefficients;
 };
 
 // The tail of a voice slot: the voice that was there before, fading out over the engine's

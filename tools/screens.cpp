@@ -1,0 +1,337 @@
+// Writes every page of the screen, in ordinary and extreme states, as 1024 x 768 BMP files so that
+// a person can look at each one.
+//
+//   zanto_screens [output folder] [glyph sheet]
+//
+// The folder defaults to "screens" (created when missing), the sheet to "font.bmp" in the working
+// folder (the build folder has one). Each file is named after its scene, e.g. 04-filter-extremes.bmp.
+
+#include "files/sound_assets.h"
+#include "files/wavetable_builder.h"
+#include "shell/app.h"
+#include "shell/audio.h"
+#include "shell/audio_output.h"
+#include "shell/sample_layer.h"
+#include "shell/settings.h"
+#include "shell/tracks.h"
+#include "ui/buttons.h"
+#include "ui/controls.h"
+#include "ui/list_view.h"
+#include "ui/offscreen_frame.h"
+#include "ui/screen.h"
+
+#include <vora/synth.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Scene {
+    std::string name;
+    std::function<void()> setUp;
+    std::function<void()> overlay; // drawn over the frame, for bodies the frame does not draw yet
+};
+
+// The state right after start-up: track 0's hybrid sound, nothing selected, a quiet output.
+void resetState() {
+    patch = vora::Preset{};
+    patch.hybrid = true;
+    patch.gain = 0.25f;
+    patch.osc[0].level = 0.6f;
+    patch.osc[1].level = 0.4f;
+    patch.osc[2].level = 0.3f;
+    selectedSynthTrack = 0;
+    page = trackPage;
+    row = 0;
+    status = "DEMO SAMPLE READY";
+    midiStatus = "CONNECT USB MIDI KEYBOARD";
+    browser = midiBrowser = drumBrowser = false;
+    quickStartPage = 0;
+    settingsRow = 0;
+    audioPreference = 0;
+    midiInputChannel = 0;
+    bluetoothOutput = false;
+    selectedLfo = 0;
+    curvePoint = 0;
+    modRoute = 0;
+    effectPage = 0;
+    sampleEnabled = false;
+    sampleLevel = 0.5f;
+    scopeGain = 2;
+    scopeWindow = 1;
+    scopeFrozen = false;
+    meter = 0;
+    outputPeak = 420;
+    ampMeter = 0;
+    filterMeter = 0;
+    tableFiles = {};
+    activeFiles = {};
+    activeTables = {};
+    // A chord-like test signal in the scope buffers: left a saw-ish wave, right a slower sine.
+    for (unsigned i = 0; i < 2048; ++i) {
+        const float t = static_cast<float>(i) / 48000.0f;
+        scopeRing[0][i] = 0.45f * std::sin(2 * vora::pi * 220 * t) + 0.2f * std::sin(2 * vora::pi * 660 * t);
+        scopeRing[1][i] = 0.35f * std::sin(2 * vora::pi * 110 * t + 1);
+    }
+    scopeWrite = 0;
+    for (std::size_t j = 0; j < scope.size(); ++j)
+        scope[j] = static_cast<int>(450 * std::sin(2 * vora::pi * static_cast<float>(j) / 48.0f));
+}
+
+void onPage(int p, int r = 0) {
+    page = p;
+    row = r;
+}
+
+// An imported table for slot 1 built from eight cycles whose brightness grows frame by frame.
+void importBrightTable() {
+    std::vector<float> cycles(8 * 512);
+    for (int f = 0; f < 8; ++f)
+        for (int i = 0; i < 512; ++i) {
+            const float x = static_cast<float>(i) / 512;
+            float v = 0;
+            for (int h = 1; h <= 1 + 3 * f; ++h) v += std::sin(2 * vora::pi * h * x) / h;
+            cycles[static_cast<std::size_t>(f * 512 + i)] = 0.6f * v;
+        }
+    importedTables[0] = makeTable(cycles, 48000);
+    activeTables[1] = &importedTables[0];
+}
+
+std::vector<Scene> scenes() {
+    std::vector<Scene> list;
+    for (int p = 0; p < pageCount; ++p) {
+        char name[48];
+        std::snprintf(name, sizeof name, "%02d-%s", p, pages[static_cast<std::size_t>(p)]);
+        std::string fileName = name;
+        for (char& c : fileName) c = c == ' ' ? '-' : static_cast<char>(std::tolower(c));
+        list.push_back({fileName, [p] { onPage(p); }, nullptr});
+    }
+    const auto add = [&list](std::string name, std::function<void()> setUp,
+                             std::function<void()> overlay = nullptr) {
+        list.push_back({std::move(name), std::move(setUp), std::move(overlay)});
+    };
+    add("00-osc-1-analog-extremes", [] {
+        vora::HybridOscillator& osc = patch.osc[0];
+        osc.tune = -36;
+        osc.fine = -100;
+        osc.unisonDetune = 40;
+        osc.phase = 360;
+        patch.voiceMode = vora::VoiceMode::Legato;
+        patch.bendRange = 24;
+        onPage(0, 7);
+        outputPeak = 950;
+        status = "A STATUS TEXT THAT IS FAR LONGER THAN THE SEVENTY-SIX CHARACTERS THE LINE CAN SHOW\x01\xff";
+    });
+    add("01-osc-2-fm-six-operators", [] {
+        vora::HybridOscillator& osc = patch.osc[1];
+        osc.source = vora::OscSource::FM;
+        osc.fmSix = 1;
+        osc.algorithm = 7;
+        fmOperator[1] = 5;
+        osc.operators[5].frequency = 16000;
+        osc.operators[5].fixed = 1;
+        osc.operators[5].ratio = 0.125f;
+        onPage(1, 16);
+    });
+    add("00-osc-1-wavetable-loaded", [] {
+        importBrightTable();
+        patch.osc[0].source = vora::OscSource::Wavetable;
+        patch.osc[0].bank = 1;
+        patch.osc[0].position = 0.57f;
+        patch.osc[0].wtBend = -1;
+        tableFiles[1] = "Factory-WT/A-VERY-LONG-WAVETABLE-FILE-NAME-THAT-GOES-ON-AND-ON-AND-ON-FOREVER.wav";
+        onPage(0, 4);
+    });
+    add("02-osc-3-wavetable-built-in", [] {
+        patch.osc[2].source = vora::OscSource::Wavetable;
+        patch.osc[2].position = 1;
+        onPage(2, 0);
+    });
+    add("01-osc-2-granular", [] {
+        patch.osc[1].source = vora::OscSource::Granular;
+        patch.osc[1].grainStart = 0.2f;
+        patch.osc[1].grainEnd = 0.8f;
+        patch.osc[1].position = 0.5f;
+        activeFiles[0] = "voice take.wav";
+        onPage(1, 15);
+    });
+    add("04-filter-extremes", [] {
+        patch.cutoff = 18000;
+        patch.filterEnv = -8;
+        patch.resonance = 0.95f;
+        patch.amp = {5, 0, 1, 5};
+        patch.filter = {0, 5, 0.3f, 0.02f};
+        ampMeter = 3 * 1024 + 1000;
+        filterMeter = 1 * 1024 + 400;
+        onPage(4, 12);
+    });
+    add("04-filter-cutoff-at-the-top", [] {
+        patch.cutoff = 18000;
+        patch.filterEnv = -8;
+        patch.filterType = 3;
+        onPage(4, 1);
+    });
+    add("05-effects-tape", [] {
+        effectPage = 4;
+        onPage(effectsPage, 6);
+    });
+    add("05-effects-chorus", [] {
+        effectPage = 1;
+        patch.chorusDepth = 0.0115f;
+        onPage(effectsPage, 3);
+    });
+    add("06-lfo-1-sample-hold", [] {
+        patch.lfoShape = vora::LfoShape::SampleHold;
+        onPage(6, 2);
+    });
+    add("06-lfo-2-square", [] {
+        selectedLfo = 1;
+        patch.lfo2Shape = 3;
+        onPage(6, 2);
+    });
+    add("06-lfo-3-smooth-random-morph", [] {
+        selectedLfo = 2;
+        patch.lfo3Shape = 12;
+        patch.lfo3Morph = 0.9f;
+        patch.lfo3Rate = 30;
+        onPage(6, 3);
+    });
+    add("06-lfo-draw", [] {
+        selectedLfo = 3;
+        patch.lfo4Curve[2] = 1;
+        patch.lfo4Step[9] = 1;
+        onPage(6, 1);
+    });
+    add("07-draw-point-extremes", [] {
+        curvePoint = 4;
+        patch.lfo4Points[0] = 1;
+        patch.lfo4Points[4] = 1;
+        patch.lfo4Points[15] = -1;
+        patch.lfo4Curve[4] = -1;
+        patch.lfo4Step[10] = 1;
+        onPage(drawPage, 1);
+    });
+    add("08-mod-long-target", [] {
+        patch.osc[0].source = vora::OscSource::Pluck;
+        modRoute = 15;
+        patch.matrix[15] = {vora::ModSource::Lfo4, vora::ModTarget::APluckDecay, -1};
+        onPage(modPage, 2);
+    });
+    add("11-grain-gen", [] {
+        patch.osc[2].source = vora::OscSource::Granular;
+        onPage(generatorPage, 8);
+    });
+    add("12-noise-extremes", [] {
+        patch.noiseTone = 20000;
+        patch.noiseColor = 3;
+        patch.noiseEnvelope = {0.001f, 5, 1, 5};
+        onPage(noisePage, 10);
+    });
+    add("03-sample-on", [] {
+        sampleEnabled = true;
+        sampleLevel = 0.8f;
+        onPage(samplePage, 1);
+    });
+    add("16-scope-2048-gain-16", [] {
+        scopeWindow = 3;
+        scopeGain = 4;
+        onPage(scopePage);
+    });
+    add("16-scope-256-frozen", [] {
+        scopeWindow = 0;
+        scopeGain = 0;
+        scopeFrozen = true;
+        onPage(scopePage);
+    });
+    add("17-help-2", [] {
+        quickStartPage = 1;
+        onPage(helpPage);
+    });
+    add("17-help-3", [] {
+        quickStartPage = 2;
+        onPage(helpPage);
+    });
+    add("19-settings-bluetooth-channel-16", [] {
+        settingsRow = 1;
+        audioPreference = 1;
+        midiInputChannel = 16;
+        bluetoothOutput = true;
+        midiStatus = "MIDI: A KEYBOARD WITH AN EXTREMELY LONG PORT NAME THAT DOES NOT FIT ON ONE LINE AT ALL";
+        status = "SETTINGS SAVED - RESTART FOR AUDIO. AND A LOT MORE TEXT TO PASS SEVENTY-FOUR CHARACTERS";
+        onPage(settingsPage);
+    });
+    add("20-track-synth-3", [] {
+        selectedSynthTrack = 2;
+        onPage(trackPage);
+    });
+    // The browsers' lists are filled by the file browser; the overlay shows how the list view lays
+    // them out, a long name and an unprintable byte included.
+    add(
+        "00-osc-1-wav-browser",
+        [] {
+            onPage(0);
+            browser = true;
+        },
+        [] {
+            std::vector<std::string> files;
+            for (int i = 0; i < 12; ++i) files.push_back("sample-" + std::to_string(i) + ".wav");
+            files[6] = "A-FILE-NAME-WITH-MORE-THAN-THIRTY-EIGHT-CHARACTERS-\x7f.wav";
+            drawBrowserList("", browserLines(files, 6, BrowserKind::Wav));
+        });
+    add(
+        "13-drums-drum-browser",
+        [] {
+            onPage(drumPage);
+            browser = drumBrowser = true;
+        },
+        [] {
+            drawBrowserList("KICK  DrumSamples/Kits/Deep/",
+                            browserLines({"../", "Loops/", "A.WAV", "b.wav"}, 0, BrowserKind::Drum));
+        });
+    add(
+        "18-roll-pattern-browser-empty",
+        [] {
+            onPage(rollPage);
+            browser = midiBrowser = true;
+        },
+        [] { drawBrowserList("<  SAVED PATTERNS  >", browserLines({}, 0, BrowserKind::Pattern)); });
+    return list;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : "screens";
+    const std::string fontPath = argc > 2 ? argv[2] : "font.bmp";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!makeDemoBank()) {
+        std::fprintf(stderr, "cannot allocate the sample pool\n");
+        return 1;
+    }
+    OffscreenFrame frame(fontPath);
+    if (!frame.error().empty()) {
+        std::fprintf(stderr, "%s\n", frame.error().c_str());
+        return 1;
+    }
+    int written = 0;
+    for (const Scene& scene : scenes()) {
+        resetState();
+        scene.setUp();
+        draw();
+        if (scene.overlay) scene.overlay();
+        const std::string path = folder + "/" + scene.name + ".bmp";
+        if (!frame.saveBmp(path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("%d screens written to %s/\n", written, folder.c_str());
+    return 0;
+}
