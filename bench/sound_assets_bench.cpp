@@ -2,8 +2,8 @@
 // 262 144-sample file, and the part of a load that holds the audio lock (silencing track 0 and
 // swapping the prepared material in), which is what the audio thread may have to wait for.
 //
-// Counters: "bytes_per_second" for the decoder; "lockedMicros" is the time under the audio lock
-// per load (compare with the 10.7 ms one 512-frame block lasts at 48 kHz).
+// The lockedSwap times are the time under the audio lock per load; compare them with the 10.7 ms
+// that one 512-frame block lasts at 48 kHz.
 #include "files/sound_assets.h"
 #include "files/wavetable_builder.h"
 #include "shell/tracks.h"
@@ -143,12 +143,9 @@ void lockedSwap(benchmark::State& state) {
     prepareEngines();
     const PreparedAsset asset = preparedFullSlot(static_cast<AssetRole>(state.range(0)));
     for (auto _ : state) installPrepared(asset);
-    state.counters["lockedMicros"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // Roles: 0 wavetable, 1 granular, 2 noise, 3 shared sample.
-BENCHMARK(lockedSwap)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(lockedSwap)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same for the first load into a slot of a fresh pool, whose pages the system still has
 // to supply while the lock is held.
@@ -166,7 +163,7 @@ void lockedSwapFreshPool(benchmark::State& state) {
         installPrepared(asset);
     }
 }
-BENCHMARK(lockedSwapFreshPool)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(lockedSwapFreshPool)->Unit(benchmark::kMicrosecond)->Iterations(50)->UseRealTime();
 
 // A whole load of an 8 MiB file from the card: stat, read, decode, build, swap.
 void loadAssetEightMebibytes(benchmark::State& state) {

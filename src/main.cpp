@@ -1,4 +1,5 @@
 // Start-up, the main loop and shutdown of ZANTO Cairn Pro.
+#include "files/sound_assets.h"
 #include "shell/app.h"
 #include "shell/audio_output.h"
 #include "shell/main_loop.h"
@@ -20,6 +21,7 @@ namespace {
 std::unique_ptr<vora::Synth> makeEngine() {
     auto engine = std::make_unique<vora::Synth>(static_cast<float>(rate));
     engine->setGranularBank(bank.get());
+    installWavetableBanks(*engine);
     return engine;
 }
 

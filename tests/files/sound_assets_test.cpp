@@ -245,6 +245,12 @@ TEST_F(SoundAssetsTest, FailuresReportTheirReasonAndChangeNothing) {
 TEST_F(SoundAssetsTest, EachTrackAndOscillatorHasItsOwnSlot) {
     writeBytes("Samples/Factory-WT/cycles.wav", floatWave(squareCycles()));
     writeBytes("Samples/grains.wav", floatWave(sine(3000, 440, 0.5f), 44100));
+    // The swap happens with track 0 silenced, so no voice reads a slot while it changes.
+    soloOscillator(vora::OscSource::Analog);
+    synth->noteOn(60, 1.0f, 0);
+    ASSERT_GT(synth->activeVoices(), 0);
+    ASSERT_TRUE(loadAsset("grains.wav", 0, vora::OscSource::Granular));
+    EXPECT_EQ(synth->activeVoices(), 0);
     for (int track = 0; track < 3; ++track) {
         selectedSynthTrack = track;
         for (int osc = 0; osc < 3; ++osc) {

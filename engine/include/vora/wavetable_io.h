@@ -123,21 +123,30 @@ inline bool supportedEncoding(const WaveLayout& l) {
     return l.format == floatFormat && l.bits == 32;
 }
 
-// Sums the channels of every frame through `read` (one channel value from a byte offset, or NaN
-// for a value the file may not hold) into `mono`, already sized. False on such a value.
-template <typename Read>
-bool convertFrames(const WaveLayout& l, std::vector<float>& mono, float& peak, Read read) {
-    const unsigned width = l.bits / 8;
-    const float scale = 1.0f / static_cast<float>(l.channels);
+// Averages the channels of every frame, read through `read` (one channel value from a byte
+// offset), into `mono`, already sized. A float value the file may not hold comes back as NaN
+// and fails the conversion; the integer encodings cannot produce one, so they skip the check.
+template <unsigned channels, bool checked, typename Read>
+bool convertChannels(const WaveLayout& l, std::vector<float>& mono, float& peak, Read read) {
+    constexpr float scale = 1.0f / channels;
+    const std::size_t width = l.bits / 8;
     std::size_t at = l.dataOffset;
     for (float& out : mono) {
-        float sum = 0;
-        for (unsigned c = 0; c < l.channels; ++c, at += width) sum += read(at);
-        if (std::isnan(sum)) return false;
+        float sum = read(at);
+        if constexpr (channels == 2) sum += read(at + width);
+        at += channels * width;
+        if constexpr (checked)
+            if (std::isnan(sum)) return false;
         out = sum * scale;
         peak = std::max(peak, std::fabs(out));
     }
     return true;
+}
+
+template <bool checked, typename Read>
+bool convertFrames(const WaveLayout& l, std::vector<float>& mono, float& peak, Read read) {
+    return l.channels == 2 ? convertChannels<2, checked>(l, mono, peak, read)
+                           : convertChannels<1, checked>(l, mono, peak, read);
 }
 
 // Dispatches once on the encoding so that the per-sample loop has no branch on it.
@@ -145,20 +154,20 @@ inline bool convertSamples(std::span<const std::uint8_t> b, const WaveLayout& l,
                            float& peak) {
     switch (l.format == floatFormat ? 0u : l.bits) {
     case 0:
-        return convertFrames(l, mono, peak, [&](std::size_t at) {
+        return convertFrames<true>(l, mono, peak, [&](std::size_t at) {
             const float v = std::bit_cast<float>(waveU32(b, at));
             // NaN, infinities and values past the limit all fail this one comparison.
             return std::fabs(v) <= floatSampleLimit ? v : std::numeric_limits<float>::quiet_NaN();
         });
     case 8:
-        return convertFrames(l, mono, peak,
-                             [&](std::size_t at) { return (static_cast<float>(b[at]) - 128) / 128; });
+        return convertFrames<false>(l, mono, peak,
+                                    [&](std::size_t at) { return (static_cast<float>(b[at]) - 128) / 128; });
     case 16:
-        return convertFrames(l, mono, peak, [&](std::size_t at) {
+        return convertFrames<false>(l, mono, peak, [&](std::size_t at) {
             return static_cast<float>(static_cast<std::int16_t>(waveU16(b, at))) / 32768;
         });
     case 24:
-        return convertFrames(l, mono, peak, [&](std::size_t at) {
+        return convertFrames<false>(l, mono, peak, [&](std::size_t at) {
             // The three bytes at the top of a 32-bit word, shifted back down: sign-extends bit 23.
             const std::uint32_t raw = static_cast<std::uint32_t>(b[at]) << 8 |
                                       static_cast<std::uint32_t>(b[at + 1]) << 16 |
@@ -166,7 +175,7 @@ inline bool convertSamples(std::span<const std::uint8_t> b, const WaveLayout& l,
             return static_cast<float>(static_cast<std::int32_t>(raw) >> 8) / 8388608;
         });
     default:
-        return convertFrames(l, mono, peak, [&](std::size_t at) {
+        return convertFrames<false>(l, mono, peak, [&](std::size_t at) {
             return static_cast<float>(static_cast<std::int32_t>(waveU32(b, at))) / 2147483648.0f;
         });
     }
