@@ -8,8 +8,8 @@ prepare_workdir "$root/work" "$root/build/release"
 
 cd "$root/work"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display found: start ZANTO on a desktop with ./scripts/run.sh, or run build/release/zanto inside work/."
-    exit 0
+    echo "No display found: running the self-test instead (start ZANTO on a desktop to play)."
+    exec "$root/build/release/zanto" --self-test
 fi
 export ZANTO_WINDOWED=1
 exec "$root/build/release/zanto"
