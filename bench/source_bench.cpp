@@ -54,8 +54,10 @@ void analogUnison(benchmark::State& state) {
     osc.stereo = 0.5f;
     Pool pool(osc);
     const std::array<float, 4> saw{1, 0, 0, 0};
+    // The settings' plan is made once, as the Synth makes it once per block.
+    const vora::AnalogPlan plan = vora::analogPlan(osc, osc);
     renderPool(state, pool, [&](vora::HybridOscState& s, float hz, int) {
-        const vora::HybridAnalogOut o = vora::hybridAnalog(s, osc, osc, saw, hz, 0.5f, rate);
+        const vora::HybridAnalogOut o = vora::hybridAnalog(s, plan, saw, hz, 0.5f, rate);
         return o.out + o.side;
     });
 }
@@ -70,11 +72,37 @@ void fm(benchmark::State& state) {
     osc.feedback = 0.2f;
     for (vora::FmOperator& op : osc.operators) op.level = 0.8f;
     Pool pool(osc);
+    const vora::FmPlan plan = vora::fmPlan(osc, osc, rate);
     renderPool(state, pool, [&](vora::HybridOscState& s, float hz, int) {
-        return vora::fmHybridOperator(s, osc, hz, 2, 3, 0.8f, rate);
+        return vora::fmHybridOperator(s, plan, hz, 2, 3, 0.8f);
     });
 }
 BENCHMARK(fm)->Args({0, 4})->Args({0, 6})->Args({100, 4})->Args({100, 6})->Args({50, 6});
+
+// The same a block at a time, as the Synth renders it (without feedback, four samples at once).
+void fmBlock(benchmark::State& state) {
+    vora::HybridOscillator osc;
+    osc.fmMode = static_cast<float>(state.range(0)) / 100;
+    osc.fmSix = state.range(1) == 6 ? 1 : 0;
+    osc.algorithm = 2;
+    for (vora::FmOperator& op : osc.operators) op.level = 0.8f;
+    Pool pool(osc);
+    const vora::FmPlan plan = vora::fmPlan(osc, osc, rate);
+    std::array<float, block> legacy{}, depth{}, out{};
+    legacy.fill(2);
+    depth.fill(3);
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v) {
+            std::array<float, block> hz{};
+            hz.fill(pool.hz[v]);
+            vora::fmHybridBlock(pool.state[v], plan, hz.data(), legacy.data(), depth.data(), 0.8f, 1, block,
+                                out.data());
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportRealTimeFactor(state);
+}
+BENCHMARK(fmBlock)->Args({0, 4})->Args({100, 6});
 
 // Argument: warp mode (0 none, 1 pivot, 2 mirror, 3 sine bend); the position sweeps.
 void wavetable(benchmark::State& state) {
@@ -102,8 +130,10 @@ void granular(benchmark::State& state) {
     osc.stereo = 0.5f;
     osc.scan = 0.1f;
     Pool pool(osc);
+    const vora::GrainPlan plan = vora::grainPlan(osc, osc, bank->sample(0));
+    const vora::GranularState::Timing timing = vora::GranularState::timing(0.25f, 40, plan.scan, rate);
     renderPool(state, pool, [&](vora::HybridOscState& s, float hz, int) {
-        return vora::hybridGranular(s, osc, osc, bank->sample(0), hz, 0.3f, 0.25f, 40, rate) + s.grain.side;
+        return vora::hybridGranular(s, plan, timing, hz, 0.3f, rate) + s.grain.side;
     });
 }
 BENCHMARK(granular)->Arg(0)->Arg(1);
@@ -111,8 +141,9 @@ BENCHMARK(granular)->Arg(0)->Arg(1);
 void pluck(benchmark::State& state) {
     vora::HybridOscillator osc;
     Pool pool(osc);
+    const vora::PluckPlan plan = vora::pluckPlan(osc, osc);
     renderPool(state, pool, [&](vora::HybridOscState& s, float hz, int) {
-        return vora::hybridPluck(s, osc, osc, hz, 2, 0.35f, 0.23f, rate);
+        return vora::hybridPluck(s, plan, hz, 2, 0.35f, 0.23f, rate);
     });
 }
 BENCHMARK(pluck);

@@ -1,6 +1,8 @@
 // Drive, ping-pong delay and comb reverb of one engine.
 #include <vora/effects.h>
 
+#include <vora/dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,9 @@ void Effects::tick(float& l, float& r, float drive, float time, float feedback, 
     const float norm = 1 / std::sqrt(g);
     const std::array<float, 2> in{l, r};
     std::array<float, 2> c{};
-    for (int ch = 0; ch < 2; ++ch) c[ch] = in[ch] + (std::tanh(g * in[ch]) * norm - in[ch]) * driveBlend;
+    // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
+    // delay and reverb together.
+    for (int ch = 0; ch < 2; ++ch) c[ch] = in[ch] + (fastTanh(g * in[ch]) * norm - in[ch]) * driveBlend;
 
     // Double precision: near the top of the line a float position would keep only 1/128 of a
     // sample, which would make slow delay-time glides step audibly.
@@ -70,7 +74,7 @@ void Effects::tick(float& l, float& r, float drive, float time, float feedback, 
             if (++pos_[ch][k] == combLengths[ch][k]) pos_[ch][k] = 0;
             room += y;
         }
-        out[ch] = std::tanh(c[ch] + tap[ch] * wetLevel + room * reverbLevel);
+        out[ch] = fastTanh(c[ch] + tap[ch] * wetLevel + room * reverbLevel);
     }
     l = out[0];
     r = out[1];

@@ -1,22 +1,18 @@
-// Note start, analog, FM and wavetable sources of the hybrid oscillators.
+// Note start, the FM graphs and plan, and the wavetable source of the hybrid oscillators.
 #include <vora/hybrid_oscillator.h>
 
+#include "voice_lanes.h"
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace vora {
 namespace {
 
 constexpr float twoPi = 2 * pi;
-
-// Phase increment per sample, held where the oscillators are defined: above 0 so that a phase
-// always moves, below 0.45 so that no partial passes Nyquist by much. NaN becomes the minimum.
-float increment(float hz, float rate) { return std::min(0.45f, std::max(1e-7f, hz / rate)); }
-
-void advance(float& phase, float inc) {
-    phase += inc;
-    if (phase >= 1) phase -= 1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // FM
@@ -40,64 +36,300 @@ constexpr std::array<AlgorithmTable, 8> algorithms{{
     {{bit(1), 0, bit(3), 0, 0, 0}, {0, bit(4), 0, bit(5), 0, 0}, bit(0) | bit(2), bit(0) | bit(2)},
 }};
 
-// Operators from the top (n - 1) down, so every modulator is known before the operators it
-// modulates; the top operator feeds back on its own previous output.
-float evaluateGraph(unsigned algorithm, unsigned n, const std::array<float, 6>& phases,
-                    const std::array<float, 6>& amp, float depth, float feedback, float& previous) {
-    const FmGraph graph = fmGraph(algorithm, n);
-    std::array<float, 6> value{};
-    float sum = 0;
-    unsigned carriers = 0;
-    for (unsigned i = n; i-- > 0;) {
-        float mod = 0;
-        for (unsigned j = i + 1; j < n; ++j) {
-            if (graph.input[i] & bit(j)) mod += value[j];
-        }
-        // Algorithm 2 stacks every modulator on operator 0; averaging them keeps the index
-        // comparable to the other algorithms.
-        if (algorithm % 8 == 2 && i == 0) mod /= static_cast<float>(n - 1);
-        const float self = i == n - 1 ? 4 * feedback * previous : 0;
-        value[i] = std::sin(twoPi * phases[i] + depth * mod + self) * amp[i];
-        if (graph.carriers & bit(i)) {
-            sum += value[i];
-            ++carriers;
+// Every graph, four operators at 2a and six at 2a + 1, built at compile time.
+constexpr std::array<FmGraph, 16> graphs = [] {
+    std::array<FmGraph, 16> g{};
+    for (unsigned a = 0; a < 8; ++a) {
+        for (unsigned six = 0; six < 2; ++six) {
+            FmGraph& graph = g[2 * a + six];
+            for (unsigned i = 0; i < 6; ++i) {
+                graph.input[i] = algorithms[a].four[i] | (six != 0 ? algorithms[a].six[i] : 0);
+            }
+            graph.carriers = six != 0 ? algorithms[a].carriersSix : algorithms[a].carriersFour;
         }
     }
-    previous = value[n - 1];
-    return carriers >= 2 ? sum / static_cast<float>(carriers) : sum;
-}
-
-// The four-operator algorithms 0..3 as closed formulas (the first releases of the fixed-ratio
-// mode had no graph); amp scales each operator.
-float fourOperatorFormula(unsigned algorithm, const std::array<float, 6>& ph, const std::array<float, 6>& amp,
-                          float d, float feedback, float& previous) {
-    const float o4 = std::sin(twoPi * ph[3] + 4 * feedback * previous) * amp[3];
-    previous = o4;
-    switch (algorithm) {
-    case 0:
-        return amp[0] *
-               std::sin(twoPi * ph[0] +
-                        d * amp[1] * std::sin(twoPi * ph[1] + d * amp[2] * std::sin(twoPi * ph[2] + d * o4)));
-    case 1:
-        return (amp[0] * std::sin(twoPi * ph[0] + d * amp[1] * std::sin(twoPi * ph[1])) +
-                amp[2] * std::sin(twoPi * ph[2] + d * o4)) /
-               2;
-    case 2:
-        return amp[0] *
-               std::sin(twoPi * ph[0] +
-                        d * (o4 + amp[1] * std::sin(twoPi * ph[1]) + amp[2] * std::sin(twoPi * ph[2])) / 3);
-    default:
-        return (amp[0] * std::sin(twoPi * ph[0]) +
-                0.25f * d * (o4 + amp[1] * std::sin(twoPi * ph[1]) + amp[2] * std::sin(twoPi * ph[2]))) /
-               (1 + 0.75f * d);
-    }
-}
+    return g;
+}();
 
 // The index is held to 0..16 for both modes: a negative index would reach a zero divisor in
 // algorithm 3's normalisation (1 + 0.75 d at d = -4/3).
 float clampDepth(float depth) { return std::min(16.0f, std::max(0.0f, depth)); }
 
-bool sixOperators(const HybridOscillator& target) { return target.fmSix >= 0.5f; }
+// sinTurn takes cycles: a phase modulation of x radians is x / (2 pi) cycles.
+constexpr float turnsPerRadian = 1 / twoPi;
+
+// Each graph is evaluated by code generated from the table, so a sample costs the additions of
+// the graph's real edges and one sine per operator: no loops, no tests of the table. Operators
+// whose modulators are all known are independent of each other; they form a level, and the
+// sines of a level are taken together, up to four in the lanes of one vector.
+
+constexpr unsigned graphOperators(unsigned index) { return index % 2 == 1 ? 6 : 4; }
+
+// Level 0: no modulators; otherwise one more than the deepest modulator.
+constexpr std::array<unsigned, 6> operatorLevels(unsigned index) {
+    const unsigned n = graphOperators(index);
+    std::array<unsigned, 6> level{};
+    for (unsigned i = n; i-- > 0;) {
+        for (unsigned j = i + 1; j < n; ++j) {
+            if ((graphs[index].input[i] & bit(j)) != 0) level[i] = std::max(level[i], level[j] + 1);
+        }
+    }
+    return level;
+}
+
+struct LevelMembers {
+    std::array<unsigned, 6> op{}; // from the top down
+    unsigned count = 0;
+};
+
+constexpr LevelMembers levelMembers(unsigned index, unsigned level) {
+    LevelMembers m;
+    const std::array<unsigned, 6> levels = operatorLevels(index);
+    for (unsigned i = graphOperators(index); i-- > 0;) {
+        if (levels[i] == level) m.op[m.count++] = i;
+    }
+    return m;
+}
+
+constexpr unsigned deepestLevel(unsigned index) {
+    const std::array<unsigned, 6> levels = operatorLevels(index);
+    unsigned deepest = 0;
+    for (unsigned i = 0; i < graphOperators(index); ++i) deepest = std::max(deepest, levels[i]);
+    return deepest;
+}
+
+// The outputs of the operators that modulate operator i, added in ascending order.
+// (T is float, or four frames of one operator in a vector.)
+template <unsigned index, unsigned i, unsigned j = i + 1, typename T>
+[[gnu::always_inline]] inline T modulators(const std::array<T, 6>& value, T sum = T{}) {
+    if constexpr (j >= graphOperators(index)) {
+        return sum;
+    } else if constexpr ((graphs[index].input[i] & bit(j)) != 0) {
+        return modulators<index, i, j + 1>(value, sum + value[j]);
+    } else {
+        return modulators<index, i, j + 1>(value, sum);
+    }
+}
+
+// The phase argument of operator i's sine; the top operator feeds back on its own previous output
+// (`self`), the others take their modulators' outputs.
+template <unsigned index, unsigned i, typename T>
+[[gnu::always_inline]] inline T argument(const std::array<T, 6>& phase, const std::array<T, 6>& value,
+                                         T turns, T self) {
+    if constexpr (i == graphOperators(index) - 1) {
+        return phase[i] + self;
+    } else {
+        T mod = modulators<index, i>(value);
+        // Algorithm 2 stacks every modulator on operator 0; averaging them keeps the index
+        // comparable to the other algorithms.
+        if constexpr (index / 2 == 2 && i == 0) mod /= static_cast<float>(graphOperators(index) - 1);
+        return phase[i] + turns * mod;
+    }
+}
+
+// Members first .. first + 3 of a level (fewer at its end).
+template <unsigned index, unsigned level, unsigned first>
+[[gnu::always_inline]] inline void levelGroup(const std::array<float, 6>& phase,
+                                              const std::array<float, 6>& amp, float turns, float self,
+                                              std::array<float, 6>& value) {
+    constexpr LevelMembers m = levelMembers(index, level);
+    constexpr unsigned size = std::min(4u, m.count - first);
+    if constexpr (size == 1) {
+        constexpr unsigned i = m.op[first];
+        value[i] = sinTurn(argument<index, i>(phase, value, turns, self)) * amp[i];
+    } else {
+        const auto lane = [&]<unsigned k>(std::integral_constant<unsigned, k>) {
+            if constexpr (k < size) {
+                return argument<index, m.op[first + k]>(phase, value, turns, self);
+            } else {
+                return 0.0f;
+            }
+        };
+        const auto gain = [&]<unsigned k>(std::integral_constant<unsigned, k>) {
+            if constexpr (k < size) {
+                return amp[m.op[first + k]];
+            } else {
+                return 0.0f;
+            }
+        };
+        using K0 = std::integral_constant<unsigned, 0>;
+        using K1 = std::integral_constant<unsigned, 1>;
+        using K2 = std::integral_constant<unsigned, 2>;
+        using K3 = std::integral_constant<unsigned, 3>;
+        const lanes::F4 y = lanes::sinTurn(lanes::F4{lane(K0{}), lane(K1{}), lane(K2{}), lane(K3{})}) *
+                            lanes::F4{gain(K0{}), gain(K1{}), gain(K2{}), gain(K3{})};
+        value[m.op[first]] = y[0];
+        value[m.op[first + 1]] = y[1];
+        if constexpr (size > 2) value[m.op[first + 2]] = y[2];
+        if constexpr (size > 3) value[m.op[first + 3]] = y[3];
+    }
+    if constexpr (first + 4 < m.count) levelGroup<index, level, first + 4>(phase, amp, turns, self, value);
+}
+
+template <unsigned index, unsigned level = 0>
+[[gnu::always_inline]] inline void levels(const std::array<float, 6>& phase, const std::array<float, 6>& amp,
+                                          float turns, float self, std::array<float, 6>& value) {
+    levelGroup<index, level, 0>(phase, amp, turns, self, value);
+    if constexpr (level < deepestLevel(index)) levels<index, level + 1>(phase, amp, turns, self, value);
+}
+
+// The carriers' outputs added from the top down.
+template <unsigned index, unsigned i, typename T>
+[[gnu::always_inline]] inline T carrierSum(const std::array<T, 6>& value, T sum = T{}) {
+    if constexpr ((graphs[index].carriers & bit(i)) != 0) sum += value[i];
+    if constexpr (i > 0) {
+        return carrierSum<index, i - 1>(value, sum);
+    } else {
+        return sum;
+    }
+}
+
+// Without feedback the top operator's argument is its phase plus 0 (as 0 x previous is), and
+// the sample no longer waits for the previous one: consecutive samples overlap in the CPU.
+template <bool feedback> float selfModulation(const FmPlan& p, float previous) {
+    if constexpr (feedback) {
+        return p.feedback * previous;
+    } else {
+        return 0;
+    }
+}
+
+template <unsigned index, bool feedback>
+float graph(const FmPlan& p, const std::array<float, 6>& phase, const std::array<float, 6>& amp, float depth,
+            float& previous) {
+    constexpr unsigned n = graphOperators(index);
+    constexpr unsigned carriers = std::popcount(graphs[index].carriers);
+    std::array<float, 6> value{};
+    levels<index>(phase, amp, clampDepth(depth) * turnsPerRadian, selfModulation<feedback>(p, previous),
+                  value);
+    previous = value[n - 1];
+    const float sum = carrierSum<index, n - 1>(value);
+    if constexpr (carriers >= 2) {
+        return sum / static_cast<float>(carriers);
+    } else {
+        return sum;
+    }
+}
+
+// The four-operator algorithms 0..3 as closed formulas (the first releases of the fixed-ratio
+// mode had no graph); amp scales each operator.
+// The closed formula of `algorithm` from the top operator's output o4 on; d is the held index.
+template <unsigned algorithm, typename T>
+[[gnu::always_inline]] inline T formulaBelow(const std::array<T, 6>& ph, const std::array<T, 6>& amp, T d,
+                                             T o4) {
+    using lanes::sinTurn;
+    using vora::sinTurn;
+    const T t = d * turnsPerRadian;
+    if constexpr (algorithm == 0) {
+        return amp[0] * sinTurn(ph[0] + t * amp[1] * sinTurn(ph[1] + t * amp[2] * sinTurn(ph[2] + t * o4)));
+    } else if constexpr (algorithm == 1) {
+        return (amp[0] * sinTurn(ph[0] + t * amp[1] * sinTurn(ph[1])) + amp[2] * sinTurn(ph[2] + t * o4)) /
+               2.0f;
+    } else if constexpr (algorithm == 2) {
+        return amp[0] * sinTurn(ph[0] + t * (o4 + amp[1] * sinTurn(ph[1]) + amp[2] * sinTurn(ph[2])) / 3.0f);
+    } else {
+        return (amp[0] * sinTurn(ph[0]) +
+                0.25f * d * (o4 + amp[1] * sinTurn(ph[1]) + amp[2] * sinTurn(ph[2]))) /
+               (1.0f + 0.75f * d);
+    }
+}
+
+// The four-operator algorithms 0..3 as closed formulas (the first releases of the fixed-ratio
+// mode had no graph); amp scales each operator.
+template <unsigned algorithm, bool feedback>
+float formula(const FmPlan& p, const std::array<float, 6>& ph, const std::array<float, 6>& amp, float depth,
+              float& previous) {
+    const float o4 = sinTurn(ph[3] + selfModulation<feedback>(p, previous)) * amp[3];
+    previous = o4;
+    return formulaBelow<algorithm>(ph, amp, clampDepth(depth), o4);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Four frames at once, one frame per vector lane, for the sounds without feedback, where frames
+// do not depend on each other. Each lane performs the operations of the one-frame functions
+// above, so it gives the same values.
+
+using lanes::F4;
+
+F4 clampDepths(F4 depth) {
+    return lanes::minOf(lanes::splat(16.0f), lanes::maxOf(lanes::splat(0.0f), depth));
+}
+
+std::array<F4, 6> loadOperators(const float* x) {
+    std::array<F4, 6> v;
+    std::memcpy(v.data(), x, sizeof v);
+    return v;
+}
+
+// Operator i and every operator below it, from the top down.
+template <unsigned index, unsigned i>
+[[gnu::always_inline]] inline void operatorFrames(const std::array<F4, 6>& phase,
+                                                  const std::array<F4, 6>& amp, F4 turns,
+                                                  std::array<F4, 6>& value) {
+    value[i] = lanes::sinTurn(argument<index, i>(phase, value, turns, F4{})) * amp[i];
+    if constexpr (i > 0) operatorFrames<index, i - 1>(phase, amp, turns, value);
+}
+
+template <unsigned index>
+void graphFrames(const float* phases, const float* amps, const float* depths, float* out, float* top) {
+    constexpr unsigned n = graphOperators(index);
+    constexpr unsigned carriers = std::popcount(graphs[index].carriers);
+    F4 depth;
+    std::memcpy(&depth, depths, sizeof depth);
+    std::array<F4, 6> value{};
+    operatorFrames<index, n - 1>(loadOperators(phases), loadOperators(amps),
+                                 clampDepths(depth) * turnsPerRadian, value);
+    *top = value[n - 1][3];
+    F4 sum = carrierSum<index, n - 1>(value);
+    if constexpr (carriers >= 2) sum = sum / static_cast<float>(carriers);
+    std::memcpy(out, &sum, sizeof sum);
+}
+
+template <unsigned algorithm>
+void formulaFrames(const float* phases, const float* amps, const float* depths, float* out, float* top) {
+    const std::array<F4, 6> ph = loadOperators(phases);
+    const std::array<F4, 6> amp = loadOperators(amps);
+    F4 depth;
+    std::memcpy(&depth, depths, sizeof depth);
+    const F4 o4 = lanes::sinTurn(ph[3] + F4{}) * amp[3];
+    *top = o4[3];
+    const F4 y = formulaBelow<algorithm>(ph, amp, clampDepths(depth), o4);
+    std::memcpy(out, &y, sizeof y);
+}
+
+template <unsigned... index>
+constexpr std::array<FmEvaluateFrames, sizeof...(index)>
+graphFramesTable(std::integer_sequence<unsigned, index...>) {
+    return {graphFrames<index>...};
+}
+
+template <unsigned... algorithm>
+constexpr std::array<FmEvaluateFrames, sizeof...(algorithm)>
+formulaFramesTable(std::integer_sequence<unsigned, algorithm...>) {
+    return {formulaFrames<algorithm>...};
+}
+
+constexpr auto graphFrameEvaluators = graphFramesTable(std::make_integer_sequence<unsigned, 16>{});
+constexpr auto formulaFrameEvaluators = formulaFramesTable(std::make_integer_sequence<unsigned, 4>{});
+
+// [feedback][graph or algorithm]
+template <bool feedback, unsigned... index>
+constexpr std::array<FmEvaluate, sizeof...(index)> graphTable(std::integer_sequence<unsigned, index...>) {
+    return {graph<index, feedback>...};
+}
+
+template <bool feedback, unsigned... algorithm>
+constexpr std::array<FmEvaluate, sizeof...(algorithm)>
+formulaTable(std::integer_sequence<unsigned, algorithm...>) {
+    return {formula<algorithm, feedback>...};
+}
+
+constexpr std::array<std::array<FmEvaluate, 16>, 2> graphEvaluators{
+    graphTable<false>(std::make_integer_sequence<unsigned, 16>{}),
+    graphTable<true>(std::make_integer_sequence<unsigned, 16>{})};
+constexpr std::array<std::array<FmEvaluate, 4>, 2> formulaEvaluators{
+    formulaTable<false>(std::make_integer_sequence<unsigned, 4>{}),
+    formulaTable<true>(std::make_integer_sequence<unsigned, 4>{})};
 
 } // namespace
 
@@ -133,98 +365,200 @@ void gateOperators(HybridOscState& s, bool on) {
     for (Envelope& e : s.operatorEnvelope) e.gate(on);
 }
 
-HybridAnalogOut hybridAnalog(HybridOscState& s, const HybridOscillator& target,
-                             const HybridOscillator& ramped, const std::array<float, 4>& weights, float f,
-                             float pw, float rate, float syncFraction) {
-    if (syncFraction >= 0) {
-        const float reset = syncFraction * increment(f, rate);
-        s.analog.resetPhase(reset);
-        s.unison[0].resetPhase(reset);
-        s.unison[1].resetPhase(reset);
-    }
-    const unsigned voices = switchValue(target.unison, 3);
-    HybridAnalogOut o;
-    float mainHz = f;
-    float detuneUp = 1;
-    if (voices >= 2) {
-        detuneUp = fastExp2(ramped.unisonDetune / 1200);
-        if (voices == 2) mainHz = f * detuneUp;
-    }
-    const float before = s.analog.phase();
-    const float main = s.analog.tickBlend(weights, mainHz, pw, rate);
-    const float after = s.analog.phase();
-    o.wrapped = after < before;
-    o.wrapFraction = after / increment(mainHz, rate);
-    if (voices <= 1) {
-        o.out = main;
-        return o;
-    }
-    const float down = s.unison[0].tickBlend(weights, f / detuneUp, pw, rate);
-    if (voices == 2) {
-        o.out = (main + down) / 2;
-        o.side = (down - main) * ramped.stereo / 2;
-        return o;
-    }
-    const float up = s.unison[1].tickBlend(weights, f * detuneUp, pw, rate);
-    o.out = (main + down + up) / 3;
-    o.side = (up - down) * ramped.stereo / 3;
-    return o;
-}
-
 FmGraph fmGraph(unsigned algorithm, unsigned count) {
-    const AlgorithmTable& t = algorithms[algorithm % 8];
-    FmGraph g;
-    const bool six = count >= 6;
-    for (unsigned i = 0; i < 6; ++i) g.input[i] = t.four[i] | (six ? t.six[i] : 0);
-    g.carriers = six ? t.carriersSix : t.carriersFour;
-    return g;
+    return graphs[2 * (algorithm % 8) + (count >= 6 ? 1 : 0)];
 }
 
-float fmFourOperator(HybridOscState& s, const HybridOscillator& target, const HybridOscillator& ramped,
-                     float hz, float depth, float rate) {
-    static constexpr std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
-    const bool six = sixOperators(target);
-    const float d = clampDepth(depth);
-    const float out =
-        six || target.algorithm > 3
-            ? evaluateGraph(target.algorithm, six ? 6 : 4, s.phase, ones, d, ramped.feedback, s.previous)
-            : fourOperatorFormula(target.algorithm, s.phase, ones, d, ramped.feedback, s.previous);
-    // Operator k runs at the note times these multiples of `ratio` (operator 0 at the note).
+FmPlan fmPlan(const HybridOscillator& target, const HybridOscillator& ramped, float rate) {
+    FmPlan p;
+    const bool six = target.fmSix >= 0.5f;
+    p.count = six ? 6 : 4;
+    const unsigned algorithm = target.algorithm % 8;
+    p.mix = std::min(1.0f, std::max(0.0f, ramped.fmMode));
+    p.feedback = 4 * ramped.feedback * turnsPerRadian;
+    // A NaN feedback takes the feedback path, which carries it as before.
+    const unsigned feedback = p.feedback != 0 ? 1 : 0;
+    const bool formula = !six && target.algorithm <= 3;
+    p.evaluate = formula ? formulaEvaluators[feedback][algorithm]
+                         : graphEvaluators[feedback][2 * algorithm + (six ? 1 : 0)];
+    if (feedback == 0) {
+        p.evaluateFrames =
+            formula ? formulaFrameEvaluators[algorithm] : graphFrameEvaluators[2 * algorithm + (six ? 1 : 0)];
+    }
+    // Operator k of the fixed-ratio mode runs at the note times these multiples of `ratio`
+    // (operator 0 at the note).
     static constexpr std::array<float, 6> multiples{0, 1, 1.5f, 2, 3, 4};
-    advance(s.phase[0], increment(hz, rate));
-    for (unsigned k = 1; k < (six ? 6u : 4u); ++k) {
-        advance(s.phase[k], increment(hz * multiples[k] * ramped.ratio, rate));
+    p.fixedRatioStep[0] = 1 / rate;
+    for (unsigned k = 1; k < 6; ++k) p.fixedRatioStep[k] = multiples[k] * ramped.ratio / rate;
+    for (unsigned k = 0; k < 6; ++k) {
+        const FmOperator& op = ramped.operators[k];
+        p.operatorRatio[k] = op.ratio / rate;
+        p.operatorStep[k] = target.operators[k].fixed >= 0.5f ? sourceIncrement(op.frequency, rate) : 0.0f;
+        p.level[k] = op.level;
+        p.velocity[k] = op.velocity;
+        p.envelope[k] = {op.attack, op.decay, op.sustain, op.release};
+    }
+    p.rate = rate;
+    return p;
+}
+
+namespace {
+
+// The operator phases of one FM mode in two four-lane vectors, advanced as advanceCycle advances
+// each one (the same operations, so the same values); lanes past the operator count are never
+// stored.
+struct OperatorPhases {
+    lanes::F4 low{}, high{};
+
+    explicit OperatorPhases(const std::array<float, 6>& p)
+        : low(lanes::F4{p[0], p[1], p[2], p[3]}), high(lanes::F4{p[4], p[5], 0, 0}) {}
+
+    std::array<float, 6> values() const { return {low[0], low[1], low[2], low[3], high[0], high[1]}; }
+
+    void store(std::array<float, 6>& p, unsigned count) const {
+        const std::array<float, 6> v = values();
+        std::copy_n(v.begin(), count, p.begin());
+    }
+
+    // Each phase moves by hz x its step per Hz, held to 1e-7..0.45, or by its fixed increment
+    // where that is above 0.
+    [[gnu::always_inline]] void advance(float hz, const std::array<lanes::F4, 2>& perHz,
+                                        const std::array<lanes::F4, 2>& fixed, bool six) {
+        using namespace lanes;
+        const F4 x = splat(hz);
+        const auto step = [&](F4 phase, F4 ratio, F4 fixedStep) {
+            const F4 inc =
+                select(fixedStep > 0.0f, fixedStep, minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
+            const F4 next = phase + inc;
+            return select(next >= 1.0f, next - 1.0f, next);
+        };
+        low = step(low, perHz[0], fixed[0]);
+        if (six) high = step(high, perHz[1], fixed[1]);
+    }
+};
+
+std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
+    return {lanes::F4{v[0], v[1], v[2], v[3]}, lanes::F4{v[4], v[5], 0, 0}};
+}
+
+} // namespace
+
+float fmFourOperator(HybridOscState& s, const FmPlan& p, float hz, float depth) {
+    static constexpr std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
+    const float out = p.evaluate(p, s.phase, ones, depth, s.previous);
+    for (unsigned k = 0; k < p.count; ++k) {
+        advanceCycle(s.phase[k], std::min(0.45f, std::max(1e-7f, hz * p.fixedRatioStep[k])));
     }
     return out;
 }
 
-float fmHybridOperator(HybridOscState& s, const HybridOscillator& target, const HybridOscillator& ramped,
-                       float hz, float legacyDepth, float depth, float velocity, float rate) {
-    const float mix = std::min(1.0f, std::max(0.0f, ramped.fmMode));
-    const float fixedRatio = mix < 1 ? fmFourOperator(s, target, ramped, hz, legacyDepth, rate) : 0;
+// The one-sample form of fmHybridBlock (the same operations, so the same values).
+float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legacyDepth, float depth,
+                       float velocity) {
+    const float mix = p.mix;
+    const float fixedRatio = mix < 1 ? fmFourOperator(s, p, hz, legacyDepth) : 0;
     if (mix <= 0) return fixedRatio;
-
-    const bool six = sixOperators(target);
-    const unsigned n = six ? 6 : 4;
     std::array<float, 6> amp{};
-    for (unsigned k = 0; k < n; ++k) {
-        const FmOperator& op = ramped.operators[k];
-        const ADSRSettings envelope{op.attack, op.decay, op.sustain, op.release};
-        amp[k] = op.level * (1 - op.velocity + op.velocity * velocity) *
-                 s.operatorEnvelope[k].tick(envelope, rate);
+    for (unsigned k = 0; k < p.count; ++k) {
+        amp[k] = p.level[k] * (1 - p.velocity[k] + p.velocity[k] * velocity) *
+                 s.operatorEnvelope[k].tick(p.envelope[k], p.rate);
     }
-    const float d = clampDepth(depth);
-    const float perOperator =
-        six || target.algorithm > 3
-            ? evaluateGraph(target.algorithm, n, s.operatorPhase, amp, d, ramped.feedback, s.operatorPrevious)
-            : fourOperatorFormula(target.algorithm, s.operatorPhase, amp, d, ramped.feedback,
-                                  s.operatorPrevious);
-    for (unsigned k = 0; k < n; ++k) {
-        const FmOperator& op = ramped.operators[k];
-        const float opHz = target.operators[k].fixed >= 0.5f ? op.frequency : hz * op.ratio;
-        advance(s.operatorPhase[k], increment(opHz, rate));
+    const float perOperator = p.evaluate(p, s.operatorPhase, amp, depth, s.operatorPrevious);
+    for (unsigned k = 0; k < p.count; ++k) {
+        const float step = std::min(0.45f, std::max(1e-7f, hz * p.operatorRatio[k]));
+        advanceCycle(s.operatorPhase[k], p.operatorStep[k] > 0 ? p.operatorStep[k] : step);
     }
     return fixedRatio * (1 - mix) + mix * perOperator;
+}
+
+[[gnu::flatten]] void fmHybridBlock(HybridOscState& s, const FmPlan& p, const float* hz,
+                                    const float* legacyDepth, const float* depth, float velocity,
+                                    float weight, std::size_t frames, float* out) {
+    static constexpr std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
+    static constexpr std::array<lanes::F4, 2> notFixed{};
+    const float mix = p.mix;
+    const unsigned n = p.count;
+    const bool six = n == 6;
+    // The fixed-ratio mode.
+    const auto fixedRatioSteps = operatorLanes(p.fixedRatioStep);
+    OperatorPhases fixedRatioPhases(s.phase);
+    float fixedRatioPrevious = s.previous;
+    // The per-operator mode.
+    const auto operatorSteps = operatorLanes(p.operatorRatio);
+    const auto fixedSteps = operatorLanes(p.operatorStep);
+    OperatorPhases phases(s.operatorPhase);
+    float previous = s.operatorPrevious;
+    std::array<float, 6> gain{};
+    for (unsigned k = 0; k < n; ++k) gain[k] = p.level[k] * (1 - p.velocity[k] + p.velocity[k] * velocity);
+    // An envelope holding its sustain stays there for the whole block (gates change between
+    // blocks) and its tick returns the same level every sample: with all of them there, the
+    // amplitudes are fixed and the envelopes are ticked once.
+    bool sustaining = mix > 0;
+    for (unsigned k = 0; k < n; ++k) sustaining = sustaining && s.operatorEnvelope[k].sustaining();
+    std::array<float, 6> amp{};
+    if (sustaining) {
+        for (unsigned k = 0; k < n; ++k) amp[k] = gain[k] * s.operatorEnvelope[k].tick(p.envelope[k], p.rate);
+    }
+    std::size_t f = 0;
+    if (p.evaluateFrames != nullptr && (mix <= 0 || mix >= 1)) {
+        // One mode alone and no feedback: four samples at a time, their phases, amplitudes and
+        // indices gathered first.
+        const bool perOperator = mix > 0;
+        OperatorPhases& running = perOperator ? phases : fixedRatioPhases;
+        const auto& steps = perOperator ? operatorSteps : fixedRatioSteps;
+        const auto& fixed = perOperator ? fixedSteps : notFixed;
+        const float* indices = perOperator ? depth : legacyDepth;
+        alignas(16) std::array<float, 24> phase4{};
+        alignas(16) std::array<float, 24> amp4{};
+        alignas(16) std::array<float, 4> y{};
+        for (unsigned k = 0; k < 6; ++k) {
+            for (unsigned j = 0; j < 4; ++j) amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
+        }
+        float top = 0;
+        for (; f + 4 <= frames; f += 4) {
+            for (unsigned j = 0; j < 4; ++j) {
+                const std::array<float, 6> now = running.values();
+                for (unsigned k = 0; k < 6; ++k) phase4[4 * k + j] = now[k];
+                running.advance(hz[f + j], steps, fixed, six);
+                if (perOperator && !sustaining) {
+                    for (unsigned k = 0; k < n; ++k) {
+                        amp4[4 * k + j] = gain[k] * s.operatorEnvelope[k].tick(p.envelope[k], p.rate);
+                    }
+                }
+            }
+            p.evaluateFrames(phase4.data(), amp4.data(), indices + f, y.data(), &top);
+            for (unsigned j = 0; j < 4; ++j) {
+                out[f + j] += weight * (perOperator ? 0.0f * (1 - mix) + mix * y[j] : y[j]);
+            }
+            (perOperator ? previous : fixedRatioPrevious) = top;
+        }
+    }
+    for (; f < frames; ++f) {
+        float fixedRatio = 0;
+        if (mix < 1) {
+            fixedRatio = p.evaluate(p, fixedRatioPhases.values(), ones, legacyDepth[f], fixedRatioPrevious);
+            fixedRatioPhases.advance(hz[f], fixedRatioSteps, notFixed, six);
+        }
+        if (mix <= 0) {
+            out[f] += weight * fixedRatio;
+            continue;
+        }
+        if (!sustaining) {
+            for (unsigned k = 0; k < n; ++k)
+                amp[k] = gain[k] * s.operatorEnvelope[k].tick(p.envelope[k], p.rate);
+        }
+        const float perOperator = p.evaluate(p, phases.values(), amp, depth[f], previous);
+        phases.advance(hz[f], operatorSteps, fixedSteps, six);
+        out[f] += weight * (fixedRatio * (1 - mix) + mix * perOperator);
+    }
+    if (mix < 1) {
+        fixedRatioPhases.store(s.phase, n);
+        s.previous = fixedRatioPrevious;
+    }
+    if (mix > 0) {
+        phases.store(s.operatorPhase, n);
+        s.operatorPrevious = previous;
+    }
 }
 
 float hybridWavetable(HybridOscState& s, const HybridOscillator& target, const HybridOscillator& ramped,
@@ -251,7 +585,7 @@ float hybridWavetable(HybridOscState& s, const HybridOscillator& target, const H
             break;
         }
         default:
-            p += 0.14f * a * std::sin(twoPi * p);
+            p += 0.14f * a * sinTurn(p);
             guard = mode == 3 ? 1 + 0.88f * a : 1;
             break;
         }
@@ -261,7 +595,7 @@ float hybridWavetable(HybridOscState& s, const HybridOscillator& target, const H
     if (previous != nullptr && fade < 1) {
         y = y * fade + sampleWavetable(*previous, p, position, levelHz, rate) * (1 - fade);
     }
-    advance(s.wt, increment(f, rate));
+    advanceCycle(s.wt, sourceIncrement(f, rate));
     return y;
 }
 

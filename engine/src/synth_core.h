@@ -152,19 +152,34 @@ class SynthCore {
     void renderLanes(const std::array<int, laneCount>& slots, int count, std::size_t frames);
 
     // Voices (synth_voice.cpp, synth_hybrid.cpp).
+    struct VoiceControls {
+        float amp = 0;      // amplitude envelope
+        float env = 0;      // filter envelope
+        float noiseEnv = 0; // noise envelope
+        float hz = 0;       // the voice's pitch with glide, bend, vibrato and pitch routes
+    };
     float renderVoice(Voice& v, const FrameValues& fr);
+    VoiceControls voiceControls(Voice& v, const FrameValues& fr, float* row);
+    float voiceOutput(Voice& v, float x, float side, const VoiceControls& k, const float* mod);
     void glide(Voice& v) const;
-    const float* modulation(const Voice& v, const FrameValues& fr, float a, float e, float ne);
+    void modulation(float* row, const Voice& v, const FrameValues& fr, float a, float e, float ne) const;
     float classicVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e);
     float classicAnalog(Voice& v, float hz, float pw);
     float classicFm(Voice& v, float hz, float index, float e);
     float classicWavetable(Voice& v, const FrameValues& fr, float hz, float position);
-    float hybridVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e, float& side);
-    float oscillatorFrequency(Voice& v, unsigned n, float hz, float pitchMod);
-    float hybridSources(Voice& v, const FrameValues& fr, unsigned n, const float* mod, float f, float e,
-                        float& side, float& syncFraction);
+    void prepareHybridPlans();
+    void renderHybrid(Voice& v, std::size_t count, float* out, float* side);
+    void hybridVoice(Voice& v, std::size_t frames);
+    void oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames);
+    void hybridSources(Voice& v, unsigned n, std::size_t frames, float* out, float* side);
+    void unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
+                     std::size_t frames, float weight, const float* sync, float* out, float* side,
+                     float* wraps);
+    void hybridOutput(Voice& v, std::size_t frames, float* out, float* side);
     float noiseSample(Voice& v, const float* mod, float ne);
+    void noiseBlock(Voice& v, std::size_t frames);
     float filterVoice(Voice& v, float x, float side, float level, float e, const float* mod);
+    const Filter::Coefficients& filterCoefficients(Voice& v, float e, const float* mod);
 
     // The sound.
     Preset preset_;
@@ -247,6 +262,42 @@ class SynthCore {
     std::array<float, maxBlock> sum_{};
     std::array<float, maxBlock> sideSum_{};
     std::array<float, modTargetCount> mod_{}; // only the listed matrix targets are ever non-zero
+    // The matrix output of each frame of the hybrid voice being rendered, used while the matrix
+    // is active (otherwise every frame reads mod_, all zero); unlisted targets stay zero here too.
+    std::array<float, maxBlock * modTargetCount> modBlock_{};
+    // Frame f's modulation vector is rows + f x stride; a stride of 0 reads the all-zero mod_
+    // for every frame.
+    struct ModRows {
+        float* rows;
+        std::size_t stride;
+        float* operator[](std::size_t f) const { return rows + f * stride; }
+    };
+    ModRows modRows() {
+        return matrixActive_ ? ModRows{modBlock_.data(), modTargetCount} : ModRows{mod_.data(), 0};
+    }
+    // What each hybrid source derives from its settings, once per block (prepareHybridPlans).
+    struct HybridPlan {
+        AnalogPlan analog;
+        FmPlan fm;
+        GrainPlan grain;
+        PluckPlan pluck;
+    };
+    std::array<HybridPlan, 3> hybridPlans_{};
+    // The passes of one hybrid voice over a block (synth_hybrid.cpp), frame by frame.
+    struct HybridScratch {
+        std::array<float, maxBlock> amp, env, noiseEnv, hz; // the voice's controls
+        std::array<float, maxBlock> freq;                   // the oscillator being rendered
+        std::array<float, maxBlock> sync;                   // A's wrap fraction, -1 without a wrap
+        std::array<float, maxBlock> depth, legacyDepth;     // FM indices
+        std::array<float, maxBlock> width;                  // analog pulse width
+        std::array<std::array<float, maxBlock>, 3> osc;     // each oscillator's output
+        std::array<float, maxBlock> oscSide;
+        std::array<float, maxBlock> x, side; // the mixed oscillators
+        std::array<float, maxBlock> noise;
+    };
+    HybridScratch hybridScratch_{};
+    // A hybrid slot's voice and tail outputs.
+    std::array<float, maxBlock> slotOut_{}, slotSide_{}, tailOut_{}, tailSide_{};
     // An arpeggiator event found while looking ahead, to be played at the next block's start.
     Arpeggiator::Event pendingEvent_{};
     bool eventPending_ = false;

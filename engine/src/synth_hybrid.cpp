@@ -1,11 +1,23 @@
 // The hybrid voice: oscillators A, B and C, each cross-fading between its sources by weight
 // (so a source change glides over the preset ramp), with drift, start phases, hard sync to A,
 // ring modulation by A, stereo spread and the sub-oscillator.
+//
+// A hybrid voice renders a whole block in passes rather than sample by sample: first the
+// controls of every frame (envelopes, controllers, matrix, pitch), then oscillator A source by
+// source, then B and C, then the mix, noise and filter frame by frame. Every piece of state
+// belongs to exactly one pass and every value flows from an earlier pass to a later one (A's
+// wraps and output reach B and C through the scratch arrays), so the result is the same as
+// rendering the frames one after another; what changes is that each source's loop keeps its state
+// and its block plan (see hybrid_oscillator.h) in registers instead of reloading everything for
+// every sample and every source.
 #include "synth_core.h"
+#include "voice_lanes.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vora {
 namespace {
@@ -33,14 +45,60 @@ constexpr float audibleWeight = 1e-6f;
 enum PerOscillator { pitchMod, widthMod, levelMod, fmDepthMod, positionMod, sizeMod, densityMod, warpMod };
 enum PerOscillatorSpectral { decayMod, dampingMod, pickMod, tiltMod, oddMod, stretchMod };
 
+constexpr std::size_t pitchTarget(unsigned n) { return target(ModTarget::APitch) + 8 * n; }
+constexpr std::size_t spectralTarget(unsigned n) { return target(ModTarget::APluckDecay) + 6 * n; }
+
 } // namespace
 
-float SynthCore::hybridVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e,
-                             float& side) {
-    float sum = 0;
-    float sideSum = 0;
+void SynthCore::prepareHybridPlans() {
+    for (unsigned n = 0; n < 3; ++n) {
+        const HybridOscillator& t = preset_.osc[n];
+        const HybridOscillator& r = current_.osc[n];
+        const auto& w = hybridSource_[n];
+        HybridPlan& plan = hybridPlans_[n];
+        if (w[1] > audibleWeight) plan.analog = analogPlan(t, r);
+        if (w[2] > audibleWeight) plan.fm = fmPlan(t, r, rate_);
+        if (w[4] > audibleWeight) {
+            const GrainSample whole =
+                granularBank_ != nullptr ? granularBank_->sample(t.bank) : builtinGrainSource();
+            plan.grain = grainPlan(t, r, whole);
+        }
+        if (w[5] > audibleWeight) plan.pluck = pluckPlan(t, r);
+    }
+}
+
+// `count` frames of a hybrid voice into out and side (0 once the voice is silent).
+void SynthCore::renderHybrid(Voice& v, std::size_t count, float* out, float* side) {
+    HybridScratch& k = hybridScratch_;
+    // A voice falls silent only when its envelopes end (gates change between blocks), so the
+    // frames up to that point are the block.
+    const ModRows mods = modRows();
+    std::size_t frames = 0;
+    for (; frames < count && active(v); ++frames) {
+        const VoiceControls c = voiceControls(v, frames_[frames], mods[frames]);
+        k.amp[frames] = c.amp;
+        k.env[frames] = c.env;
+        k.noiseEnv[frames] = c.noiseEnv;
+        k.hz[frames] = c.hz;
+    }
+    std::fill(out + frames, out + count, 0.0f);
+    std::fill(side + frames, side + count, 0.0f);
+    v.stereoSide = 0;
+    if (frames == 0) return;
+    hybridVoice(v, frames);
+    hybridOutput(v, frames, out, side);
+    if (frames < count) v.stereoSide = 0;
+}
+
+// The three oscillators of `frames` frames, mixed and normalized, into k.x and k.side.
+void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    std::fill_n(k.x.begin(), frames, 0.0f);
+    std::fill_n(k.side.begin(), frames, 0.0f);
+    std::fill_n(k.sync.begin(), frames, -1.0f); // where in each frame oscillator A's analog phase wrapped
     float levels = 0;
-    float syncFraction = -1; // where in this sample oscillator A's analog phase wrapped
+    bool firstRendered = false; // A's output of each frame is in k.osc[0]
     for (unsigned n = 0; n < 3; ++n) {
         // The grain generator's notes play only the granular oscillators.
         if (v.channel == grainChannel && preset_.osc[n].source != OscSource::Granular) continue;
@@ -50,122 +108,292 @@ float SynthCore::hybridVoice(Voice& v, const FrameValues& fr, const float* mod, 
             s.last = 0;
             continue;
         }
-        const float* p = mod + target(ModTarget::APitch) + 8 * n;
-        const float f = oscillatorFrequency(v, n, hz, p[pitchMod]);
+        oscillatorFrequencies(v, n, frames);
         if (!s.initialized) {
             const HybridOscillator& t = preset_.osc[n];
             const HybridStart start = hybridStart(v.age, v.note, n, t.phase, t.random);
             startPhases(s, start.phase, start.seed);
         }
-        float oscSide = 0;
-        float out = hybridSources(v, fr, n, mod, f, e, oscSide, syncFraction);
+        float* out = k.osc[n].data();
+        float* oscSide = k.oscSide.data();
+        std::fill_n(out, frames, 0.0f);
+        std::fill_n(oscSide, frames, 0.0f);
+        hybridSources(v, n, frames, out, oscSide);
         if (n > 0 && ramped.ring > 0) {
-            const float ring = v.hybrid[0].last * ramped.ring + 1 - ramped.ring;
-            out *= ring;
-            oscSide *= ring;
+            const float ringLevel = ramped.ring;
+            const float held = v.hybrid[0].last;
+            for (std::size_t f = 0; f < frames; ++f) {
+                const float ring = (firstRendered ? k.osc[0][f] : held) * ringLevel + 1 - ringLevel;
+                out[f] *= ring;
+                oscSide[f] *= ring;
+            }
         }
-        s.last = out;
-        const float gain = ramped.level * ramped.trim * limit(1 + p[levelMod], 0, 2);
-        sum += out * gain;
-        sideSum += oscSide * gain;
+        s.last = out[frames - 1];
+        if (n == 0) firstRendered = true;
+        const float level = ramped.level * ramped.trim;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
+            k.x[f] += out[f] * gain;
+            k.side[f] += oscSide[f] * gain;
+        }
         levels += ramped.level * (1 - hybridSource_[n][0]);
     }
     // Normalized only when the levels add up to more than 1, so one quiet oscillator is not boosted.
-    const float norm = std::max(levels, 1.0f);
-    side = sideSum / norm;
-    const float x = sum / norm;
-    if (v.channel == grainChannel || !block_.hybridSub) return x;
+    const float scale = 1 / std::max(levels, 1.0f);
+    for (std::size_t f = 0; f < frames; ++f) {
+        k.side[f] *= scale;
+        k.x[f] *= scale;
+    }
+    if (v.channel == grainChannel || !block_.hybridSub) return;
     const float subLevel = current_.subLevel;
-    return (x + subLevel * v.sub.tick(Wave::Pulse, hz / 2, 0.5f, rate_)) / (subLevel + 1);
+    for (std::size_t f = 0; f < frames; ++f) {
+        k.x[f] = (k.x[f] + subLevel * v.sub.tick(Wave::Pulse, k.hz[f] / 2, 0.5f, rate_)) / (subLevel + 1);
+    }
 }
 
-// The oscillator's frequency: the voice pitch, its own pitch modulation, transpose, fine tune
-// and a slow drift that differs per oscillator and per note.
-float SynthCore::oscillatorFrequency(Voice& v, unsigned n, float hz, float pitchMod) {
+// Oscillator n's frequency of every frame into k.freq: the voice pitch, its own pitch
+// modulation, transpose, fine tune and a slow drift that differs per oscillator and per note.
+//
+// The drift LFO's phase is a function of the count of frames the oscillator has rendered (taken
+// in double, so it stays exact for days), not a running sum, so that no frame waits for the one
+// before it and the result does not depend on where blocks begin.
+void SynthCore::oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
     HybridOscState& s = v.hybrid[n];
     const HybridOscillator& ramped = current_.osc[n];
-    s.driftPhase += block_.driftStep;
-    if (s.driftPhase >= 1) s.driftPhase -= 1;
-    float exponent = pitchMod + block_.tuneOctaves[n];
-    if (ramped.drift > 0) {
-        const auto noteOffset = static_cast<float>(v.age % 17);
-        const float phase = s.driftPhase + 0.29f * static_cast<float>(n) + 0.053f * noteOffset;
-        exponent += (ramped.fine + ramped.drift * sinCycle(phase - std::floor(phase))) / 1200;
-    } else {
-        exponent += block_.fineOctaves[n];
+    const auto driftStep = static_cast<double>(block_.driftStep);
+    const float tune = block_.tuneOctaves[n];
+    const float fine = ramped.fine;
+    const float drift = ramped.drift;
+    const float fineOctaves = block_.fineOctaves[n];
+    const float spread = 0.29f * static_cast<float>(n);
+    const float noteSpread = 0.053f * static_cast<float>(v.age % 17);
+    const std::uint32_t start = s.driftFrames;
+    s.driftFrames = start + static_cast<std::uint32_t>(frames);
+    // Frame f is the oscillator's frame number start + f + 1.
+    const auto driftOctaves = [&](std::uint32_t frame) {
+        const double cycles = static_cast<double>(frame) * driftStep;
+        const auto phase = static_cast<float>(cycles - std::floor(cycles));
+        return (fine + drift * sinTurn(phase + spread + noteSpread)) / 1200;
+    };
+    float& cachedExponent = v.oscillatorExponent[n];
+    float& ratio = v.oscillatorRatio[n];
+    if (drift <= 0 && !matrixActive_) {
+        // Nothing moves the oscillator's exponent within the block: one ratio for every frame.
+        const float exponent = mods[0][pitchTarget(n) + pitchMod] + tune + fineOctaves;
+        if (exponent != cachedExponent) {
+            cachedExponent = exponent;
+            ratio = fastExp2(exponent);
+        }
+        for (std::size_t f = 0; f < frames; ++f) k.freq[f] = k.hz[f] * ratio;
+        return;
     }
-    if (exponent != v.oscillatorExponent[n]) {
-        v.oscillatorExponent[n] = exponent;
-        v.oscillatorRatio[n] = fastExp2(exponent);
+    if (drift > 0 && !matrixActive_) {
+        // The drift (a few cents at 0.17 Hz) bends by less than 1e-9 of the pitch within 32
+        // frames: its ratio is taken exactly at every 32nd frame number and joined by straight
+        // lines, so the exponential and the sine are paid once per 32 frames.
+        constexpr std::uint32_t grid = 32;
+        const auto gridRatio = [&](std::uint32_t frame) {
+            return fastExp2(mods[0][pitchTarget(n) + pitchMod] + tune + driftOctaves(frame));
+        };
+        std::uint32_t from = (start + 1) / grid * grid;
+        float low = gridRatio(from);
+        float high = gridRatio(from + grid);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const std::uint32_t frame = start + static_cast<std::uint32_t>(f) + 1;
+            if (frame - from >= grid) {
+                from += grid;
+                low = high;
+                high = gridRatio(from + grid);
+            }
+            const float t = static_cast<float>(frame - from) * (1.0f / grid);
+            k.freq[f] = k.hz[f] * (low + (high - low) * t);
+        }
+        cachedExponent = std::numeric_limits<float>::quiet_NaN(); // no single exponent holds
+        return;
     }
-    return hz * v.oscillatorRatio[n];
+    for (std::size_t f = 0; f < frames; ++f) {
+        float exponent = mods[f][pitchTarget(n) + pitchMod] + tune;
+        if (drift > 0) {
+            exponent += driftOctaves(start + static_cast<std::uint32_t>(f) + 1);
+        } else {
+            exponent += fineOctaves;
+        }
+        if (exponent != cachedExponent) {
+            cachedExponent = exponent;
+            ratio = fastExp2(exponent);
+        }
+        k.freq[f] = k.hz[f] * ratio;
+    }
 }
 
-// Every source of oscillator n whose weight is audible, summed by weight. `side` receives the
-// unison and grain stereo content; `syncFraction` passes oscillator A's wrap on to B and C.
-float SynthCore::hybridSources(Voice& v, const FrameValues& fr, unsigned n, const float* mod, float f,
-                               float e, float& side, float& syncFraction) {
+// hybridAnalog over a block for two or three unison voices without sine content: the three
+// oscillators tick side by side in vector lanes (main, down, up), each lane computing exactly
+// what Oscillator::tickBlend computes, so the result is the same to the bit.
+void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
+                            std::size_t frames, float weight, const float* sync, float* out, float* side,
+                            float* wraps) {
+    using namespace lanes;
+    const HybridScratch& k = hybridScratch_;
+    const float detuneUp = plan.detuneUp;
+    const float detuneDown = plan.detuneDown;
+    const bool three = plan.voices == 3;
+    const float stereo = plan.stereo;
+    const float stereoThird = plan.stereoThird;
+    const float rate = rate_;
+    const float inverseRate = 1 / rate;
+    const I4 active = three ? I4{-1, -1, -1, 0} : I4{-1, -1, 0, 0};
+    OscillatorLanes osc;
+    osc.phase = F4{s.analog.phase(), s.unison[0].phase(), s.unison[1].phase(), 0};
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float hz = k.freq[f];
+        if (sync != nullptr && sync[f] >= 0) {
+            Oscillator reset;
+            reset.resetPhase(sync[f] * sourceIncrement(hz, rate));
+            osc.phase = splat(reset.phase()); // all three, as hybridAnalog resets them
+        }
+        const float mainHz = three ? hz : hz * detuneUp;
+        const float before = osc.phase[0];
+        const F4 y = osc.tick(waves, F4{mainHz, hz * detuneDown, hz * detuneUp, 0}, splat(k.width[f]),
+                              inverseRate, active);
+        const float after = osc.phase[0];
+        if (three) {
+            out[f] += weight * ((y[0] + y[1] + y[2]) * (1.0f / 3));
+            side[f] += (y[2] - y[1]) * stereoThird;
+        } else {
+            out[f] += weight * ((y[0] + y[1]) / 2);
+            side[f] += (y[1] - y[0]) * stereo / 2;
+        }
+        if (wraps != nullptr && after < before) wraps[f] = after / sourceIncrement(mainHz, rate);
+    }
+    s.analog.resetPhase(osc.phase[0]);
+    s.unison[0].resetPhase(osc.phase[1]);
+    s.unison[1].resetPhase(osc.phase[2]);
+}
+
+// Every source of oscillator n whose weight is audible, each over all frames, summed by weight
+// into out; `side` receives the unison and grain stereo content and the fixed pan.
+[[gnu::flatten]] void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* out,
+                                               float* side) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
     HybridOscState& s = v.hybrid[n];
     const HybridOscillator& t = preset_.osc[n];
     const HybridOscillator& r = current_.osc[n];
     const auto& w = hybridSource_[n];
-    const float* p = mod + target(ModTarget::APitch) + 8 * n;
-    const float* q = mod + target(ModTarget::APluckDecay) + 6 * n;
-    const float lfo = fr.lfo;
-    const float wtPositionMod = mod[target(ModTarget::WtPosition)];
-    float out = 0;
+    const float* freq = k.freq.data();
+    const std::size_t p = pitchTarget(n);
+    const std::size_t q = spectralTarget(n);
     if (w[1] > audibleWeight) {
-        const float width = limit(r.width + lfo * (r.pwm + block_.pwmMovement) +
-                                      0.45f * (p[widthMod] + mod[target(ModTarget::PulseWidth)]),
-                                  0.05f, 0.95f);
+        const AnalogPlan plan = hybridPlans_[n].analog;
+        const std::array<float, 4> waves = hybridWaves_[n];
+        const float weight = w[1];
+        const float width = r.width;
+        const float pwm = r.pwm + block_.pwmMovement;
         const bool synced = n == 1 ? preset_.hardSync || t.sync >= 0.5f : n == 2 && t.sync >= 0.5f;
-        const HybridAnalogOut a =
-            hybridAnalog(s, t, r, hybridWaves_[n], f, width, rate_, synced ? syncFraction : -1.0f);
-        out += w[1] * a.out;
-        side += a.side;
-        if (n == 0 && a.wrapped) syncFraction = a.wrapFraction;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            k.width[f] = limit(width + frames_[f].lfo * pwm +
+                                   0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
+                               0.05f, 0.95f);
+        }
+        float* wraps = n == 0 ? k.sync.data() : nullptr;
+        const float* sync = synced ? k.sync.data() : nullptr;
+        if (plan.voices > 1 && waves[3] <= 0) {
+            unisonLanes(s, plan, waves, frames, weight, sync, out, side, wraps);
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                const HybridAnalogOut a = hybridAnalog(s, plan, waves, freq[f], k.width[f], rate_,
+                                                       sync != nullptr ? sync[f] : -1.0f);
+                out[f] += weight * a.out;
+                side[f] += a.side;
+                if (wraps != nullptr && a.wrapped) wraps[f] = a.wrapFraction;
+            }
+        }
     }
     if (w[2] > audibleWeight) {
-        const float depth = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + p[fmDepthMod]) + fr.movementLfo;
-        out += w[2] * fmHybridOperator(s, t, r, f, (0.15f + 0.85f * e) * depth, depth, v.velocity, rate_);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            const float depth = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]) +
+                                frames_[f].movementLfo;
+            k.depth[f] = depth;
+            k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+        }
+        fmHybridBlock(s, hybridPlans_[n].fm, freq, k.legacyDepth.data(), k.depth.data(), v.velocity, w[2],
+                      frames, out);
     }
     if (w[3] > audibleWeight) {
-        const float position =
-            limit(r.position + lfo * (r.scan + block_.scanMovement) + wtPositionMod + p[positionMod], 0, 1);
-        const float warp = std::max(0.0f, std::min(r.warp + p[warpMod], 1.0f));
+        const float weight = w[3];
         const bool banks = bankCount_ > 0;
         const Wavetable& table = banks ? *hybridBanks_[n] : *wavetable_;
-        const float fade = fr.hybridBankFade[n];
-        const Wavetable* previous = banks && fade < 1 ? hybridPreviousBanks_[n] : nullptr;
-        out += w[3] * hybridWavetable(s, t, r, table, previous, fade, warp, position, f, rate_);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const FrameValues& fr = frames_[f];
+            const float* mod = mods[f];
+            const float position = limit(r.position + fr.lfo * (r.scan + block_.scanMovement) +
+                                             mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
+                                         0, 1);
+            const float warp = std::max(0.0f, std::min(r.warp + mod[p + warpMod], 1.0f));
+            const float fade = fr.hybridBankFade[n];
+            const Wavetable* previous = banks && fade < 1 ? hybridPreviousBanks_[n] : nullptr;
+            out[f] +=
+                weight * hybridWavetable(s, t, r, table, previous, fade, warp, position, freq[f], rate_);
+        }
     }
     if (w[4] > audibleWeight) {
-        const float position =
-            limit(r.position + block_.scanMovement * lfo + wtPositionMod + p[positionMod], 0, 1);
-        const float size = limit(r.grainSize * fastExp2(4 * p[sizeMod]), 0.01f, 0.25f);
-        const float density = limit(r.grainDensity * fastExp2(3 * p[densityMod]), 1, 40);
-        const GrainSample whole =
-            granularBank_ != nullptr ? granularBank_->sample(t.bank) : builtinGrainSource();
-        out += w[4] * hybridGranular(s, t, r, whole, f, position, size, density, rate_);
-        side += s.grain.side * w[4];
+        const GrainPlan plan = hybridPlans_[n].grain;
+        const float weight = w[4];
+        // The timing follows size and density, which only the matrix moves within a block.
+        const auto size = [&](const float* mod) {
+            return limit(r.grainSize * fastExp2(4 * mod[p + sizeMod]), 0.01f, 0.25f);
+        };
+        const auto density = [&](const float* mod) {
+            return limit(r.grainDensity * fastExp2(3 * mod[p + densityMod]), 1, 40);
+        };
+        float lastSize = size(mods[0]), lastDensity = density(mods[0]);
+        GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
+        const bool moving = matrixActive_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            const float position = limit(r.position + block_.scanMovement * frames_[f].lfo +
+                                             mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
+                                         0, 1);
+            if (moving && (size(mod) != lastSize || density(mod) != lastDensity)) {
+                lastSize = size(mod);
+                lastDensity = density(mod);
+                timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
+            }
+            out[f] += weight * hybridGranular(s, plan, timing, freq[f], position, rate_);
+            side[f] += s.grain.side * weight;
+        }
     }
     if (w[5] > audibleWeight) {
-        const float decay = r.pluckDecay * fastExp2(3 * q[decayMod]);
-        const float damping = limit(r.pluckDamping + 0.5f * q[dampingMod], 0, 1);
-        const float pick = limit(r.pluckPick + 0.45f * q[pickMod], 0.02f, 0.98f);
-        out += w[5] * hybridPluck(s, t, r, f, decay, damping, pick, rate_);
+        const PluckPlan plan = hybridPlans_[n].pluck;
+        const float weight = w[5];
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            const float decay = r.pluckDecay * fastExp2(3 * mod[q + decayMod]);
+            const float damping = limit(r.pluckDamping + 0.5f * mod[q + dampingMod], 0, 1);
+            const float pick = limit(r.pluckPick + 0.45f * mod[q + pickMod], 0.02f, 0.98f);
+            out[f] += weight * hybridPluck(s, plan, freq[f], decay, damping, pick, rate_);
+        }
     }
     if (w[6] > audibleWeight) {
-        const float tilt = limit(r.additiveTilt + q[tiltMod], -1, 1);
-        const float odd = limit(r.additiveOdd + 0.5f * q[oddMod], 0, 1);
-        const float stretch = limit(r.additiveStretch + 0.01f * q[stretchMod], 0, 0.01f);
-        out += w[6] * hybridAdditive(s, t, r, f, tilt, odd, stretch, rate_);
+        const float weight = w[6];
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            const float tilt = limit(r.additiveTilt + mod[q + tiltMod], -1, 1);
+            const float odd = limit(r.additiveOdd + 0.5f * mod[q + oddMod], 0, 1);
+            const float stretch = limit(r.additiveStretch + 0.01f * mod[q + stretchMod], 0, 0.01f);
+            out[f] += weight * hybridAdditive(s, t, r, freq[f], tilt, odd, stretch, rate_);
+        }
     }
     // Sources without a stereo image of their own get a fixed pan per note and oscillator.
     if (r.stereo > 0 && (w[2] > 0 || w[3] > 0 || w[5] > 0 || w[6] > 0)) {
-        side += out * r.stereo * 0.7f * notePans[3 * (v.age % 101) + n];
+        const float stereo = r.stereo;
+        const float pan = notePans[3 * (v.age % 101) + n];
+        for (std::size_t f = 0; f < frames; ++f) side[f] += out[f] * stereo * 0.7f * pan;
     }
-    return out;
 }
 
 } // namespace vora

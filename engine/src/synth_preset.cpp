@@ -164,6 +164,7 @@ void SynthCore::listMatrixCells(bool includeTargets) {
     matrixActive_ = matrixIndexCount_ > 0;
     // Targets that leave the list must read 0 again: the voices clear only listed targets.
     mod_.fill(0);
+    modBlock_.fill(0);
     std::array<bool, 3> heard{};
     for (unsigned i = 0; i < matrixIndexCount_; ++i) {
         const unsigned source = matrixIndices_[i] / modTargetCount + 1;

@@ -211,6 +211,7 @@ void SynthCore::prepareBlock() {
             analogSounding || (preset_.osc[n].source == OscSource::Analog && preset_.osc[n].level > 0);
     }
     b.hybridSub = c.subLevel > 0 && analogSounding;
+    if (preset_.hybrid) prepareHybridPlans();
 }
 
 // Classic analog voices go through the vector lanes together; every other voice, and every
@@ -255,15 +256,25 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
         t.lastSide = 0;
         return;
     }
-    for (std::size_t f = 0; f < count; ++f) {
-        float x = laned ? lanes[4 * f] : renderVoice(v, frames_[f]);
-        float side = laned ? 0.0f : v.stereoSide;
+    // Hybrid voices (and their tails) render the whole block ahead, pass by pass.
+    const bool hybrid = preset_.hybrid && !laned;
+    if (hybrid) {
+        renderHybrid(v, count, slotOut_.data(), slotSide_.data());
         if (t.remaining > 0) {
-            const float y = renderVoice(t.tail, frames_[f]);
+            renderHybrid(t.tail, std::min<std::size_t>(count, t.remaining), tailOut_.data(),
+                         tailSide_.data());
+        }
+    }
+    for (std::size_t f = 0; f < count; ++f) {
+        float x = laned ? lanes[4 * f] : hybrid ? slotOut_[f] : renderVoice(v, frames_[f]);
+        float side = laned ? 0.0f : hybrid ? slotSide_[f] : v.stereoSide;
+        if (t.remaining > 0) {
+            const float y = hybrid ? tailOut_[f] : renderVoice(t.tail, frames_[f]);
+            const float tailSide = hybrid ? tailSide_[f] : t.tail.stereoSide;
             const float b = 1 - static_cast<float>(t.remaining - 1) / static_cast<float>(fadeLength_ - 1);
             const float o = 1 - b;
             const float mixed = y * o + x * b;
-            const float mixedSide = t.tail.stereoSide * o + side * b;
+            const float mixedSide = tailSide * o + side * b;
             if (t.anchorPending) {
                 t.correction = t.last - mixed;
                 t.correctionSide = t.lastSide - mixedSide;

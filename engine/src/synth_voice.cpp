@@ -1,11 +1,13 @@
 // One sample of one voice: envelopes, controllers, the modulation matrix, glide and pitch, the
 // classic two-oscillator engines (analog with hard sync and sub, FM, wavetable), the noise
-// source and the filter. The hybrid oscillators are in synth_hybrid.cpp.
+// source and the filter. The hybrid voice (synth_hybrid.cpp) renders a block at a time but
+// shares the controls and the output stage with the classic one.
 //
 // Everything here runs 8 to 16 times per output frame, so values that do not depend on the
 // voice are prepared once per frame (prepareFrame), and the matrix, the noise and every engine
 // whose weight is zero cost one comparison.
 #include "synth_core.h"
+#include "voice_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,45 +27,113 @@ float wrap(float phase) { return phase >= 1 ? phase - 1 : phase; }
 } // namespace
 
 float SynthCore::renderVoice(Voice& v, const FrameValues& fr) {
-    const bool noiseSounding = noiseActive_ && v.noiseEnv.active();
-    if (!v.amp.active() && !noiseSounding) {
+    if (!active(v)) {
         v.stereoSide = 0;
         return 0;
     }
+    const VoiceControls k = voiceControls(v, fr, mod_.data());
+    const float* mod = mod_.data();
+    v.stereoSide = 0;
+    return voiceOutput(v, classicVoice(v, fr, mod, k.hz, k.env), 0, k, mod);
+}
+
+// The voice's envelopes, controllers, matrix routes (written to `row` while the matrix is active),
+// glide and pitch for one sample.
+SynthCore::VoiceControls SynthCore::voiceControls(Voice& v, const FrameValues& fr, float* row) {
     const Preset& c = current_;
-    const float a = v.amp.tick(c.amp, rate_);
-    const float e = v.env.tick(c.filter, rate_);
-    const float ne = v.noiseEnv.tick(c.noiseEnvelope, rate_);
+    VoiceControls k;
+    k.amp = v.amp.tick(c.amp, rate_);
+    k.env = v.env.tick(c.filter, rate_);
+    k.noiseEnv = v.noiseEnv.tick(c.noiseEnvelope, rate_);
     // The controllers glide to their channel's values in about 5 ms.
     const float g = controlSmoothing_;
     v.wheel += g * (wheel_[v.channel] - v.wheel);
     v.pressure += g * (pressure_[v.channel] - v.pressure);
-    // Without routes mod_ stays all zero, so the voice reads no modulation at no cost.
-    const float* mod = matrixActive_ ? modulation(v, fr, a, e, ne) : mod_.data();
+    // Without routes the row stays all zero, so the voice reads no modulation at no cost.
+    if (matrixActive_) modulation(row, v, fr, k.amp, k.env, k.noiseEnv);
     if (monoMode() && v.frequency != v.targetFrequency) glide(v);
     v.bend += g * (bend_[v.channel] - v.bend);
     // 2^(mod + (vibrato + bend) / 12) as the frame's vibrato factor times the voice's own, which
     // stays put while the bend and the pitch routes rest.
-    const float pitch = mod[target(ModTarget::Pitch)] + v.bend * c.bendRange / 12;
+    // (A resting bend skips its division; 0 x range / 12 is 0 all the same.)
+    const float pitch = row[target(ModTarget::Pitch)] + (v.bend != 0 ? v.bend * c.bendRange / 12 : 0.0f);
     if (pitch != v.pitchExponent) {
         v.pitchExponent = pitch;
         v.pitchRatio = fastExp2(pitch);
     }
-    const float hz = v.frequency * fr.vibratoRatio * v.pitchRatio;
-    v.stereoSide = 0;
-    float side = 0;
-    float x = preset_.hybrid ? hybridVoice(v, fr, mod, hz, e, side) : classicVoice(v, fr, mod, hz, e);
+    k.hz = v.frequency * fr.vibratoRatio * v.pitchRatio;
+    return k;
+}
+
+// The oscillators' sample `x` (and its stereo `side`) through the mixer, the noise, the level and
+// the filter; leaves the voice's side in v.stereoSide.
+float SynthCore::voiceOutput(Voice& v, float x, float side, const VoiceControls& k, const float* mod) {
     x *= synthMix_;
     side *= synthMix_;
-    float amp = a;
+    float amp = k.amp;
     if (noiseActive_ && v.channel != grainChannel) {
         // The noise has its own envelope, so the amplitude envelope goes on the oscillators alone.
-        x = x * a + noiseSample(v, mod, ne);
-        side *= a;
+        x = x * k.amp + noiseSample(v, mod, k.noiseEnv);
+        side *= k.amp;
         amp = 1;
     }
     const float level = v.velocity * limit(1 + mod[target(ModTarget::Level)], 0, 2) * amp;
-    return filterVoice(v, x, side, level, e, mod);
+    return filterVoice(v, x, side, level, k.env, mod);
+}
+
+// The output stage of a hybrid voice over a block: the mixed oscillators of hybridVoice (with
+// the controls of each frame) through voiceOutput, the noise computed ahead for the block.
+[[gnu::flatten]] void SynthCore::hybridOutput(Voice& v, std::size_t frames, float* out, float* side) {
+    const HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    const bool noise = noiseActive_ && v.channel != grainChannel;
+    if (noise) noiseBlock(v, frames);
+    const unsigned mode = preset_.filterType;
+    // Without drive and mode fade, the left and right filters run side by side in two vector
+    // lanes, each computing exactly what Filter::process computes.
+    const bool paired =
+        current_.filterDrive <= 0 && v.filter.settledOn(mode) && v.filterRight.settledOn(mode);
+    lanes::FilterLanes pair;
+    pair.load(0, v.filter);
+    pair.load(1, v.filterRight);
+    const lanes::I4 both{-1, -1, 0, 0};
+    const lanes::I4 left = block_.anyStereo ? both : lanes::I4{-1, 0, 0, 0};
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        float x = k.x[f] * synthMix_;
+        float s = k.side[f] * synthMix_;
+        float amp = k.amp[f];
+        if (noise) {
+            x = x * k.amp[f] + k.noise[f];
+            s *= k.amp[f];
+            amp = 1;
+        }
+        const float level = v.velocity * limit(1 + mod[target(ModTarget::Level)], 0, 2) * amp;
+        if (!paired) {
+            v.stereoSide = 0;
+            out[f] = filterVoice(v, x, s, level, k.env[f], mod);
+            side[f] = v.stereoSide;
+            continue;
+        }
+        const Filter::Coefficients& c = filterCoefficients(v, k.env[f], mod);
+        pair.g = lanes::splat(c.g);
+        pair.a = lanes::splat(c.a);
+        // As in filterVoice: mono content goes through the left filter, the right one kept warm
+        // while some oscillator spreads in stereo.
+        const lanes::F4 y = pair.tick(lanes::F4{x - s, x + s, 0, 0}, c.k, mode, s == 0 ? left : both);
+        if (s == 0) {
+            out[f] = level * y[0];
+            side[f] = 0;
+        } else {
+            out[f] = level * ((y[0] + y[1]) / 2);
+            side[f] = level * (y[1] - y[0]) / 2;
+        }
+    }
+    if (paired) {
+        pair.store(0, v.filter);
+        pair.store(1, v.filterRight);
+        v.stereoSide = side[frames - 1];
+    }
 }
 
 // Portamento toward the target pitch, snapping within a millionth of it. It runs in double: in
@@ -79,17 +149,17 @@ void SynthCore::glide(Voice& v) const {
     v.frequency = static_cast<float>(f);
 }
 
-// Sums every listed matrix cell into the voice's modulation vector: source value x depth.
-const float* SynthCore::modulation(const Voice& v, const FrameValues& fr, float a, float e, float ne) {
+// Sums every listed matrix cell into the modulation vector `row`: source value x depth.
+void SynthCore::modulation(float* row, const Voice& v, const FrameValues& fr, float a, float e,
+                           float ne) const {
     const std::array<float, matrixSources> sources{fr.lfo,     a,         e,         v.velocity, v.wheel,
                                                    v.pressure, fr.extra2, fr.extra3, ne,         fr.extra4};
     const unsigned count = matrixIndexCount_;
-    for (unsigned i = 0; i < count; ++i) mod_[matrixIndices_[i] % modTargetCount] = 0;
+    for (unsigned i = 0; i < count; ++i) row[matrixIndices_[i] % modTargetCount] = 0;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned cell = matrixIndices_[i];
-        mod_[cell % modTargetCount] += sources[cell / modTargetCount] * matrixCurrent_[cell];
+        row[cell % modTargetCount] += sources[cell / modTargetCount] * matrixCurrent_[cell];
     }
-    return mod_.data();
 }
 
 float SynthCore::classicVoice(Voice& v, const FrameValues& fr, const float* mod, float hz, float e) {
@@ -173,18 +243,41 @@ float SynthCore::noiseSample(Voice& v, const float* mod, float ne) {
     return noiseMix_ * ne * level * n;
 }
 
+// noiseSample of every frame of a hybrid block into hybridScratch_.noise; what depends only on
+// the sound and the note is taken once, and the noise state stays in registers.
+void SynthCore::noiseBlock(Voice& v, std::size_t frames) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    const Preset& c = current_;
+    if (!v.noise.initialized) v.noise.reset(noiseSeed(v.age, v.note));
+    const unsigned slot = preset_.noiseBank;
+    const unsigned color = preset_.noiseColor;
+    const GrainSample pcm = granularBank_ != nullptr ? granularBank_->sample(slot) : GrainSample{};
+    const float start = noiseStart(c.noisePosition, c.noiseRandom, v.age);
+    const float speed = c.noiseSpeed * fastExp2(c.noiseKeytrack * static_cast<float>(v.note - 60) / 12);
+    const float noiseLevel = c.noiseLevel;
+    const float noiseTone = c.noiseTone;
+    const float mix = noiseMix_;
+    const float rate = rate_;
+    NoiseState state = v.noise;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        const float ne = k.noiseEnv[f];
+        const float level = limit(noiseLevel + mod[target(ModTarget::NoiseLevel)], 0, 1);
+        if (!(ne > 0 && level > 0)) {
+            k.noise[f] = 0;
+            continue;
+        }
+        const float tone = noiseTone * fastExp2(4 * mod[target(ModTarget::NoiseTone)]);
+        k.noise[f] = mix * ne * level * state.tick(color, tone, pcm, slot, start, speed, rate);
+    }
+    v.noise = state;
+}
+
 // Mono content goes through the left filter alone; stereo content is filtered as left and right
 // and leaves its side in `stereoSide`. Both filters share one set of coefficients.
 float SynthCore::filterVoice(Voice& v, float x, float side, float level, float e, const float* mod) {
-    const float exponent = current_.filterEnv * e + 4 * mod[target(ModTarget::Cutoff)];
-    if (exponent != v.cutoffExponent || block_.cutoff != v.cutoffBase ||
-        block_.resonance != v.cutoffResonance) {
-        v.cutoffExponent = exponent;
-        v.cutoffBase = block_.cutoff;
-        v.cutoffResonance = block_.resonance;
-        v.coefficients = Filter::coefficients(block_.cutoff * fastExp2(exponent), block_.resonance, rate_);
-    }
-    const Filter::Coefficients& k = v.coefficients;
+    const Filter::Coefficients& k = filterCoefficients(v, e, mod);
     const unsigned mode = preset_.filterType;
     const float drive = current_.filterDrive;
     if (side == 0) {
@@ -197,6 +290,20 @@ float SynthCore::filterVoice(Voice& v, float x, float side, float level, float e
     const float r = v.filterRight.process(x + side, k, mode, drive, rate_);
     v.stereoSide = level * (r - l) / 2;
     return level * ((l + r) / 2);
+}
+
+// The voice's filter coefficients for filter envelope e and the cutoff route, recomputed only
+// when one of their inputs moved.
+const Filter::Coefficients& SynthCore::filterCoefficients(Voice& v, float e, const float* mod) {
+    const float exponent = current_.filterEnv * e + 4 * mod[target(ModTarget::Cutoff)];
+    if (exponent != v.cutoffExponent || block_.cutoff != v.cutoffBase ||
+        block_.resonance != v.cutoffResonance) {
+        v.cutoffExponent = exponent;
+        v.cutoffBase = block_.cutoff;
+        v.cutoffResonance = block_.resonance;
+        v.coefficients = Filter::coefficients(block_.cutoff * fastExp2(exponent), block_.resonance, rate_);
+    }
+    return v.coefficients;
 }
 
 } // namespace vora

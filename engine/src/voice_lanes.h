@@ -59,6 +59,18 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     return p * asFloat((n + 127) << 23);
 }
 
+// sinTurn of dsp.h.
+[[gnu::always_inline]] inline F4 sinTurn(F4 x) {
+    const F4 shifter = splat(12582912.0f);
+    const F4 shifted = 2.0f * x + shifter;
+    const F4 r = x - 0.5f * (shifted - shifter);
+    const I4 flip = asInt(shifted) << 31;
+    const F4 r2 = r * r;
+    const F4 y =
+        r * (6.28318516f + r2 * (-41.3416550f + r2 * (81.6010041f + r2 * (-76.5497823f + r2 * 39.5367061f))));
+    return asFloat(asInt(y) ^ flip);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Envelope::tick
 

@@ -184,6 +184,46 @@ TEST(FmHybrid, ModeMixesFixedRatioAndPerOperator) {
     }
 }
 
+// The Synth renders FM a block at a time (without feedback, four samples per vector); sample by
+// sample must give the same output to the bit, for every graph, both modes and their mix, with
+// and without feedback, with envelopes still moving, a fixed operator and a changing pitch.
+TEST(FmHybrid, BlockRenderingMatchesSampleBySample) {
+    for (unsigned algorithm = 0; algorithm < 8; ++algorithm) {
+        for (bool six : {false, true}) {
+            for (float mode : {0.0f, 0.4f, 1.0f}) {
+                for (float feedback : {0.0f, 0.3f}) {
+                    SCOPED_TRACE("algorithm " + std::to_string(algorithm) + (six ? ", six" : ", four") +
+                                 ", mode " + std::to_string(mode) + ", feedback " + std::to_string(feedback));
+                    HybridOscillator osc = flatOperators();
+                    osc.algorithm = algorithm;
+                    osc.fmSix = six ? 1 : 0;
+                    osc.fmMode = mode;
+                    osc.feedback = feedback;
+                    osc.operators[1].attack = 0.004f; // still rising for the first 192 samples
+                    osc.operators[2].fixed = 1;
+                    osc.operators[2].frequency = 310;
+                    for (FmOperator& op : osc.operators) op.level = 0.7f;
+                    const FmPlan plan = fmPlan(osc, osc, rate);
+                    HybridOscState a = startedState(0.2f), b = startedState(0.2f);
+                    constexpr std::size_t frames = 1001; // not a multiple of four
+                    std::vector<float> hz(frames), legacy(frames), depth(frames), block(frames, 0.0f);
+                    for (std::size_t i = 0; i < frames; ++i) {
+                        hz[i] = 200 + 0.05f * static_cast<float>(i);
+                        legacy[i] = 1.5f + 0.001f * static_cast<float>(i);
+                        depth[i] = 3 - 0.002f * static_cast<float>(i);
+                    }
+                    fmHybridBlock(a, plan, hz.data(), legacy.data(), depth.data(), 0.8f, 1, frames,
+                                  block.data());
+                    for (std::size_t i = 0; i < frames; ++i) {
+                        ASSERT_EQ(block[i], fmHybridOperator(b, plan, hz[i], legacy[i], depth[i], 0.8f))
+                            << "sample " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Depths outside 0..16 (modulation can push them anywhere) and broken frequencies must neither
 // divide by zero (algorithm 3 normalises by 1 + 0.75 d) nor leave the -1..1 range.
 TEST(FmHybrid, ExtremeInputsStayFiniteAndBounded) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,33 @@ TEST(SynthFastMath, SineOfACycleIsAccurate) {
     }
     EXPECT_LT(worst, 3e-7);
     EXPECT_EQ(sinCycle(0), 0.0f);
+}
+
+// The FM operators take the sine of phase plus modulation, which lands anywhere in a few dozen
+// cycles either side of 0: the sweep covers -40..40 cycles, densest where a phase lives.
+TEST(SynthFastMath, SineOfAnyTurnIsAccurateOddAndExactAtHalfCycles) {
+    struct Range {
+        double from, to;
+        int steps;
+    };
+    const Range ranges[] = {{-1, 1, 4000000}, {-40, 40, 4000000}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(r.from);
+        double worst = 0;
+        for (int i = 0; i <= r.steps; ++i) {
+            const auto x = static_cast<float>(r.from + (r.to - r.from) * i / r.steps);
+            const double exact = std::sin(2 * M_PI * static_cast<double>(x));
+            worst = std::max(worst, std::fabs(sinTurn(x) - exact));
+            ASSERT_EQ(sinTurn(-x), -sinTurn(x)) << x;
+        }
+        EXPECT_LT(worst, 2.5e-7);
+    }
+    for (int k = -80; k <= 80; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(std::fabs(sinTurn(0.5f * static_cast<float>(k))), 0.0f);
+        EXPECT_NEAR(sinTurn(0.5f * static_cast<float>(k) + 0.25f), k % 2 == 0 ? 1 : -1, 1e-7);
+    }
+    EXPECT_TRUE(std::isnan(sinTurn(std::numeric_limits<float>::quiet_NaN())));
 }
 
 // g = tan(pi f / rate) and a = 1 / (1 + g (g + k)) from one shared division.

@@ -116,6 +116,31 @@ TEST(SynthRamp, ReinstallingTheSoundingPresetNeverChangesTheOutput) {
     hybrid.osc[1].level = 0.6f;
     hybrid.matrix[0] = {ModSource::Lfo2, ModTarget::Cutoff, 0.4f};
     cases.push_back({"hybrid with a route", hybrid});
+    // The heaviest kind of sound: unison, drift, six-operator FM with and without feedback,
+    // granular (the built-in source), noise.
+    Preset heavy;
+    heavy.hybrid = true;
+    heavy.osc[0].source = OscSource::Analog;
+    heavy.osc[0].level = 1;
+    heavy.osc[0].unison = 3;
+    heavy.osc[0].stereo = 0.6f;
+    heavy.osc[0].drift = 4;
+    heavy.osc[1].source = OscSource::FM;
+    heavy.osc[1].level = 0.8f;
+    heavy.osc[1].fmSix = 1;
+    heavy.osc[1].fmMode = 1;
+    heavy.osc[1].algorithm = 2;
+    heavy.osc[1].drift = 2;
+    heavy.osc[1].operators[4].level = 0.5f;
+    heavy.osc[2].source = OscSource::Granular;
+    heavy.osc[2].level = 0.7f;
+    heavy.osc[2].grainDensity = 30;
+    heavy.noiseLevel = 0.2f;
+    cases.push_back({"hybrid unison, drift, FM and grains", heavy});
+    heavy.osc[1].feedback = 0.3f;
+    heavy.osc[1].fmMode = 0.5f;
+    heavy.osc[0].unison = 2;
+    cases.push_back({"hybrid with FM feedback and mixed modes", heavy});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto steady = std::make_unique<Synth>(test::rate);

@@ -67,20 +67,22 @@ inline float sinCycle(float phase) {
 }
 
 // sin(2 pi x) for any x of magnitude below 2^22 (beyond that every float is a whole number of
-// cycles and reads 0), with an absolute error below 2.5e-7; exactly 0 at whole and half cycles.
-// Branch-free, so that the FM operators, whose arguments carry the modulation and can lie many
-// cycles away from 0..1, pay no library call and no range test. The whole number of cycles is
-// removed by the 1.5 * 2^23 rounding of fastExp2; what is left (-0.5..0.5) is folded onto a
-// quarter cycle, where a degree-9 minimax polynomial (error 3.4e-9 in exact arithmetic) holds.
+// half cycles and reads 0), with an absolute error below 2.5e-7; exactly 0 at whole and half
+// cycles. Free of library calls, range tests and branches, so that the FM operators, whose
+// arguments carry the modulation and can lie many cycles away from 0..1, pay for nothing but
+// arithmetic. The nearest whole number n of half cycles is found by the 1.5 * 2^23 rounding of
+// fastExp2; what is left (-0.25..0.25 cycles, exact in float) goes through an odd degree-9 minimax
+// polynomial (error 3.4e-9 in exact arithmetic), and an odd n flips the sign: sin(y + n pi) =
+// (-1)^n sin(y).
 inline float sinTurn(float x) {
     constexpr float shifter = 12582912.0f;
-    const float r = x - ((x + shifter) - shifter);
-    const float a = std::fabs(r);
-    const float q = std::min(a, 0.5f - a); // sin(pi - y) = sin(y)
-    const float q2 = q * q;
-    const float s =
-        q * (6.28318516f + q2 * (-41.3416550f + q2 * (81.6010041f + q2 * (-76.5497823f + q2 * 39.5367061f))));
-    return std::copysign(s, r);
+    const float shifted = 2 * x + shifter;
+    const float r = x - 0.5f * (shifted - shifter);
+    const std::uint32_t flip = std::bit_cast<std::uint32_t>(shifted) << 31; // n's parity as a sign
+    const float r2 = r * r;
+    const float y =
+        r * (6.28318516f + r2 * (-41.3416550f + r2 * (81.6010041f + r2 * (-76.5497823f + r2 * 39.5367061f))));
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(y) ^ flip);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,6 +141,8 @@ class Envelope {
     float value() const { return value_; }
     int stage() const { return stage_; }
     bool active() const { return stage_ != idleStage; }
+    // Holding the sustain level: every tick until the next gate returns the sustain setting.
+    bool sustaining() const { return stage_ == sustainStage; }
 
     // The whole state, for engines that tick several envelopes side by side in vector lanes.
     struct State {
@@ -356,8 +360,8 @@ class Chorus {
             left = x;
             right = x;
         } else {
-            const float delayLeft = rate * (baseDelay + depth * std::sin(2 * pi * phase_));
-            const float delayRight = rate * (baseDelay + depth * std::sin(2 * pi * (phase_ + width)));
+            const float delayLeft = rate * (baseDelay + depth * sinTurn(phase_));
+            const float delayRight = rate * (baseDelay + depth * sinTurn(phase_ + width));
             left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
             right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
         }

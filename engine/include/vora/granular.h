@@ -21,6 +21,7 @@ struct Grain {
     float step = 1;      // frames per output sample; negative plays backwards
     float phase = 0;     // window position 0..1
     float phaseStep = 1; // window advance per sample
+    unsigned played = 0; // samples played so far
     GrainSample sample{};
     float pan = 0;      // -1..1, scaled by the stereo amount
     unsigned shape = 0; // window: 0 parabola, 1 Hann, 2 triangle, 3 trapezoid
@@ -68,25 +69,51 @@ struct GranularState {
         return static_cast<float>(x & 0xFFFFFF) / 16777216.0f;
     }
 
+    // What the grain size, density and scan speed amount to per sample. They move only with
+    // modulation, so a caller that ticks a block with steady inputs computes them once.
+    struct Timing {
+        float grainLength = 0; // samples
+        float interval = 0;    // samples from one grain start to the next
+        float gain = 1;        // keeps overlapping grains at the level of one
+        float scanStep = 0;    // scan advance per sample
+    };
+
+    static Timing timing(float size, float density, float speed, float rate) {
+        Timing t;
+        // Argument order makes NaN inputs fall to the nearest limit.
+        t.grainLength = std::min(0.25f, std::max(0.01f, size)) * rate;
+        t.interval = std::max(rate / std::min(40.0f, std::max(1.0f, density)), t.grainLength / 4);
+        t.gain = 1 / std::max(t.grainLength / t.interval * 0.67f, 1.0f);
+        t.scanStep = speed / rate;
+        return t;
+    }
+
     // One sample of the grain cloud (mono); `side` receives its pan-weighted part. `source` is
     // already restricted to the oscillator's region (`grainRegion`). A source of fewer than two
     // frames is silent.
     float tick(GrainSample source, float hz, float position, float size, float density, float spray,
                float speed, bool reverse, float rate, unsigned shape, float pitchSpread, float stereo) {
+        return tick(source, timing(size, density, speed, rate), hz, position, spray, reverse, rate, shape,
+                    pitchSpread, stereo);
+    }
+
+    float tick(GrainSample source, const Timing& t, float hz, float position, float spray, bool reverse,
+               float rate, unsigned shape, float pitchSpread, float stereo) {
         side = 0;
         if (source.data == nullptr || source.frames < 2) return 0;
-        // Argument order makes NaN inputs fall to the nearest limit.
-        const float grainLength = std::min(0.25f, std::max(0.01f, size)) * rate;
-        const float interval = std::max(rate / std::min(40.0f, std::max(1.0f, density)), grainLength / 4);
+        const float grainLength = t.grainLength;
+        const float interval = t.interval;
 
         if (until <= 0) {
             startGrain(source, hz, position, spray, reverse, rate, shape, pitchSpread, stereo, grainLength);
             until += interval;
         }
         until -= 1;
-        scan += speed / rate;
-        scan -= std::floor(scan);
-        if (!(scan >= 0 && scan < 1)) scan = 0;
+        scan += t.scanStep;
+        if (!(scan >= 0 && scan < 1)) {
+            scan -= std::floor(scan);
+            if (!(scan >= 0 && scan < 1)) scan = 0;
+        }
 
         float sum = 0;
         for (Grain& g : grains) {
@@ -101,8 +128,8 @@ struct GranularState {
             // sum: summing 1/S twelve thousand times in float drifts by several samples, which
             // would keep a grain alive past the start of the grain due to replace it. The grain
             // ends after the sample in which the position reaches 1 (a few ulps of tolerance).
-            const float played = std::floor(g.phase / g.phaseStep + 0.5f) + 1;
-            g.phase = played * g.phaseStep;
+            ++g.played;
+            g.phase = static_cast<float>(g.played) * g.phaseStep;
             if (g.phase >= 1 - 1e-6f) g.active = false;
             side += out * g.pan;
             float c = g.cursor + g.step;
@@ -113,9 +140,8 @@ struct GranularState {
             g.cursor = c;
             sum += out;
         }
-        const float norm = std::max(grainLength / interval * 0.67f, 1.0f);
-        side /= norm;
-        return sum / norm;
+        side *= t.gain;
+        return sum * t.gain;
     }
 
   private:
@@ -145,6 +171,7 @@ struct GranularState {
         g->pan = stereo > 0 ? std::min(stereo, 1.0f) * (2 * random() - 1) : 0;
         g->shape = shape;
         g->phase = 0;
+        g->played = 0;
         g->phaseStep = 1 / grainLength;
         g->active = true;
     }

@@ -3,6 +3,7 @@
 // spectrum shaped by tilt, odd/even balance, stretch and drive).
 #pragma once
 
+#include <vora/dsp.h>
 #include <vora/synth.h>
 
 #include <algorithm>
@@ -72,18 +73,22 @@ struct SpectralOscillator {
             cosine[k] = c;
             y[k] = s * gain[k] * (pluck ? amplitude[k] : 1.0f);
         }
-        for (unsigned width = partialCount / 2; width > 0; width /= 2) {
-            for (unsigned k = 0; k < width; ++k) y[k] += y[k + width];
-        }
-        return y[0];
+        // One loop per halving, each of a fixed length, so that the compiler turns the wide ones
+        // into vector additions (a loop over the widths it leaves scalar).
+        static_assert(partialCount == 16);
+        for (unsigned k = 0; k < 8; ++k) y[k] += y[k + 8];
+        for (unsigned k = 0; k < 4; ++k) y[k] += y[k + 4];
+        y[0] += y[2];
+        y[1] += y[3];
+        return y[0] + y[1];
     }
 
     static float shape(float out, float drive) {
         if (drive > 0) {
             // Past 1e6 the curve is a hard clip scaled to nothing; the cap keeps an infinite drive
-            // from making inf x 0.
+            // from making inf x 0. The fast tanh (error below 3e-7) spares a library call per sample.
             const float d = std::min(drive, 1e6f);
-            out = std::tanh((1 + 6 * d) * out) / (1 + 2 * d);
+            out = fastTanh((1 + 6 * d) * out) / (1 + 2 * d);
         }
         return out;
     }
