@@ -353,6 +353,8 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
         float lastSize = size(mods[0]), lastDensity = density(mods[0]);
         GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
         const bool moving = matrixActive_;
+        // A local copy of the grain cloud, which nothing else can alias, stays in registers.
+        GranularState grain = s.grain;
         for (std::size_t f = 0; f < frames; ++f) {
             const float* mod = mods[f];
             const float position = limit(r.position + block_.scanMovement * frames_[f].lfo +
@@ -363,9 +365,11 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
                 lastDensity = density(mod);
                 timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
             }
-            out[f] += weight * hybridGranular(s, plan, timing, freq[f], position, rate_);
-            side[f] += s.grain.side * weight;
+            out[f] += weight * grain.tick(plan.region, timing, freq[f], position, plan.spray, plan.reverse, rate_,
+                                          plan.shape, plan.pitch, plan.stereo);
+            side[f] += grain.side * weight;
         }
+        s.grain = grain;
     }
     if (w[5] > audibleWeight) {
         const PluckPlan plan = hybridPlans_[n].pluck;

@@ -101,6 +101,9 @@ struct GranularState {
                float rate, unsigned shape, float pitchSpread, float stereo) {
         side = 0;
         if (source.data == nullptr || source.frames < 2) return 0;
+        // Summed in locals: stores to the member inside the loop could alias the caller's output
+        // arrays and would keep the compiler from holding the sums in registers.
+        float sideSum = 0;
         const float grainLength = t.grainLength;
         const float interval = t.interval;
 
@@ -131,7 +134,7 @@ struct GranularState {
             ++g.played;
             g.phase = static_cast<float>(g.played) * g.phaseStep;
             if (g.phase >= 1 - 1e-6f) g.active = false;
-            side += out * g.pan;
+            sideSum += out * g.pan;
             float c = g.cursor + g.step;
             if (!(c >= 0 && c < frames)) {
                 c -= frames * std::floor(c / frames);
@@ -140,7 +143,7 @@ struct GranularState {
             g.cursor = c;
             sum += out;
         }
-        side *= t.gain;
+        side = sideSum * t.gain;
         return sum * t.gain;
     }
 
