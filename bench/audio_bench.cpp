@@ -34,14 +34,21 @@ void fullLoadCallback(benchmark::State& state) {
     extraFx.crusher = 0.4f;
     extraFx.tremolo = 0.3f;
     extraFx.width = 1.4f;
-    // Track 0 always renders and an extra track renders while it is selected; the third engine
-    // joins the load once the extra tracks' patterns play.
+    // Track 0 always renders and an extra track renders while it is selected (track 1 here). The
+    // third engine joins the callback once the extra tracks' patterns play; until then its render
+    // is added to every iteration, so the figure is the load of a song with all three playing.
     selectedSynthTrack = 1;
     std::vector<std::int16_t> out(512 * 2);
-    for (int i = 0; i < 20; ++i) audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), 512 * 4);
-    for (auto _ : state) {
+    std::vector<float> third(512 * 2);
+    const auto block = [&] {
         audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), 512 * 4);
+        extraSynths[1]->render(third.data(), 512);
+    };
+    for (int i = 0; i < 20; ++i) block();
+    for (auto _ : state) {
+        block();
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(third.data());
     }
     state.counters["rtf"] = benchmark::Counter(512.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
     synth.reset();

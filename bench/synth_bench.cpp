@@ -4,6 +4,8 @@
 //
 // Counters: "rtf" is the real-time factor (seconds of 48 kHz stereo audio per CPU second);
 // "voiceSeconds" is voice-seconds rendered per CPU second (sounding voices times their time).
+#include "bench_sounds.h"
+
 #include <vora/granular_bank.h>
 #include <vora/synth.h>
 
@@ -17,28 +19,13 @@
 
 namespace {
 
+using benchSounds::heaviestSound;
+using benchSounds::referenceSound;
+using benchSounds::withEffects;
+
 constexpr float rate = 48000;
 constexpr std::size_t block = 512;
 constexpr std::array<int, 8> chord{48, 52, 55, 59, 60, 64, 67, 71};
-
-// Two saws 7 cents apart into the 24 dB low-pass, the default envelopes, no effects.
-vora::Preset referenceSound() {
-    vora::Preset p;
-    p.wave1 = vora::Wave::Saw;
-    p.wave2 = vora::Wave::Saw;
-    p.detune = 7;
-    p.oscMix = 0.5f;
-    p.filterType = 1;
-    p.cutoff = 2400;
-    p.resonance = 0.2f;
-    p.filterEnv = 2;
-    p.amp = {0.01f, 0.25f, 0.7f, 0.35f};
-    p.chorus = 0;
-    p.delayMix = 0;
-    p.reverbMix = 0;
-    p.drive = 0;
-    return p;
-}
 
 // The reference workload: the chord struck every 2 s and held 1.9 s, 60 s per iteration.
 void referenceWorkload(benchmark::State& state) {
@@ -108,41 +95,6 @@ void heldVoices(benchmark::State& state, const vora::Preset& sound) {
     state.counters["rtf"] =
         benchmark::Counter(static_cast<double>(block) / rate, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["voiceSeconds"] = benchmark::Counter(voiceSeconds, benchmark::Counter::kIsRate);
-}
-
-vora::Preset withEffects(vora::Preset p) {
-    p.chorus = 0.5f;
-    p.drive = 0.4f;
-    p.delayMix = 0.3f;
-    p.reverbMix = 0.3f;
-    return p;
-}
-
-// Analog with three-voice unison, six-operator FM in per-operator mode and granular from a
-// sample, with sample noise and every effect.
-vora::Preset heaviestSound() {
-    vora::Preset p = withEffects(referenceSound());
-    p.hybrid = true;
-    p.osc[0].source = vora::OscSource::Analog;
-    p.osc[0].unison = 3;
-    p.osc[0].stereo = 0.7f;
-    p.osc[0].drift = 4;
-    p.osc[1].source = vora::OscSource::FM;
-    p.osc[1].level = 0.8f;
-    p.osc[1].fmSix = 1;
-    p.osc[1].fmMode = 1;
-    p.osc[1].algorithm = 2;
-    p.osc[1].stereo = 0.4f;
-    for (auto& op : p.osc[1].operators) op.level = 0.8f;
-    p.osc[2].source = vora::OscSource::Granular;
-    p.osc[2].level = 0.7f;
-    p.osc[2].bank = 1;
-    p.osc[2].stereo = 0.5f;
-    p.osc[2].grainDensity = 30;
-    p.osc[2].grainSize = 0.12f;
-    p.noiseLevel = 0.3f;
-    p.noiseColor = 1;
-    return p;
 }
 
 void heaviestSoundVoices(benchmark::State& state) { heldVoices(state, heaviestSound()); }
