@@ -19,6 +19,7 @@
 #include "ui/list_view.h"
 #include "ui/offscreen_frame.h"
 #include "ui/screen.h"
+#include "ui/screen_state.h"
 
 #include <vora/synth.h>
 
@@ -37,41 +38,14 @@ struct Scene {
     std::function<void()> overlay; // drawn over the frame, for bodies the frame does not draw yet
 };
 
-// The state right after start-up: track 0's hybrid sound, nothing selected, a quiet output.
+// The state right after start-up with a fuller sound than the default and a signal on the meters.
 void resetState() {
-    patch = vora::Preset{};
-    patch.hybrid = true;
+    resetScreenState();
     patch.gain = 0.25f;
     patch.osc[0].level = 0.6f;
     patch.osc[1].level = 0.4f;
     patch.osc[2].level = 0.3f;
-    selectedSynthTrack = 0;
-    page = trackPage;
-    row = 0;
-    status = "DEMO SAMPLE READY";
-    midiStatus = "CONNECT USB MIDI KEYBOARD";
-    browser = midiBrowser = drumBrowser = false;
-    quickStartPage = 0;
-    settingsRow = 0;
-    audioPreference = 0;
-    midiInputChannel = 0;
-    bluetoothOutput = false;
-    selectedLfo = 0;
-    curvePoint = 0;
-    modRoute = 0;
-    effectPage = 0;
-    sampleEnabled = false;
-    sampleLevel = 0.5f;
-    scopeGain = 2;
-    scopeWindow = 1;
-    scopeFrozen = false;
-    meter = 0;
     outputPeak = 420;
-    ampMeter = 0;
-    filterMeter = 0;
-    tableFiles = {};
-    activeFiles = {};
-    activeTables = {};
     // A chord-like test signal in the scope buffers: left a saw-ish wave, right a slower sine.
     for (unsigned i = 0; i < 2048; ++i) {
         const float t = static_cast<float>(i) / 48000.0f;

@@ -4,14 +4,13 @@
 
 #include "support/fixtures.h"
 #include "ui/offscreen_frame.h"
+#include "ui/screen_state.h"
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
 
-// Puts back the state the screen reads to the state right after start-up.
-void resetScreenState();
 
 class FrameTest : public SdlTest {
   protected:

@@ -1,15 +1,14 @@
 #include "files/sound_assets.h"
 #include "shell/app.h"
 #include "shell/tracks.h"
-#include "support/fixtures.h"
+#include "ui/frame_fixture.h"
 #include "ui/palette.h"
 #include "ui/sample_overview.h"
 #include "ui/text.h"
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <algorithm>
 
 namespace {
 
@@ -17,42 +16,15 @@ constexpr SDL_Color trace{97, 210, 185, 255};
 constexpr SDL_Color regionMarker{99, 148, 175, 255};
 constexpr SDL_Color zeroLine{48, 68, 82, 255};
 
-// Draws the panel on a software renderer over a plain surface and reads the pixels back; a
-// failing test leaves the frame as a BMP beside the system's temporary files.
-class SampleOverviewTest : public SdlTest {
+// The panel drawn into the off-screen frame, with the demo bank as the sample pool.
+class SampleOverviewTest : public FrameTest {
   protected:
     void SetUp() override {
-        SdlTest::SetUp();
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGBA32);
-        ASSERT_NE(surface_, nullptr);
-        renderer = SDL_CreateSoftwareRenderer(surface_);
-        ASSERT_NE(renderer, nullptr);
-        SDL_Surface* sheet = SDL_LoadBMP(fontPath());
-        ASSERT_NE(sheet, nullptr) << SDL_GetError();
-        SDL_SetColorKey(sheet, SDL_TRUE, SDL_MapRGB(sheet->format, 0, 0, 0));
-        font = SDL_CreateTextureFromSurface(renderer, sheet);
-        SDL_FreeSurface(sheet);
-        ASSERT_NE(font, nullptr);
+        FrameTest::SetUp();
         ASSERT_TRUE(makeDemoBank());
         patch = vora::Preset{};
-        selectedSynthTrack = 0;
         page = samplePage;
         waveformDirty = true;
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            const auto path = std::filesystem::temp_directory_path() /
-                              (std::string("sample_overview_") +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp");
-            SDL_SaveBMP(surface_, path.c_str());
-            std::printf("frame written to %s\n", path.c_str());
-        }
-        SDL_DestroyTexture(font);
-        SDL_DestroyRenderer(renderer);
-        font = nullptr;
-        renderer = nullptr;
-        SDL_FreeSurface(surface_);
-        SdlTest::TearDown();
     }
 
     void drawFrame() {
@@ -60,16 +32,7 @@ class SampleOverviewTest : public SdlTest {
         SDL_RenderClear(renderer);
         drawSampleOverview();
     }
-    bool is(int x, int y, SDL_Color c) const {
-        const Uint32 p = static_cast<const Uint32*>(surface_->pixels)[y * surface_->pitch / 4 + x];
-        return p == SDL_MapRGBA(surface_->format, c.r, c.g, c.b, 255);
-    }
-    int inkIn(int x0, int y0, int w, int h, SDL_Color c) const {
-        int count = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) count += is(x, y, c);
-        return count;
-    }
+    int inkIn(int x, int y, int w, int h, SDL_Color c) const { return count(x, y, w, h, c); }
     // Column c of the trace covers rows top..bottom (inclusive) and nothing else in the panel.
     void expectColumn(int c, int top, int bottom) const {
         const int x = 52 + 2 * c;
@@ -84,7 +47,6 @@ class SampleOverviewTest : public SdlTest {
         float* data = bank->samples.data() + bank->offsets[slot];
         for (unsigned i = 0; i < frames; ++i) data[i] = i < frames / 2 ? first : second;
     }
-    SDL_Surface* surface_ = nullptr;
 };
 
 TEST_F(SampleOverviewTest, DrawsTheSharedSampleAsColumnsOfMinimumAndMaximum) {

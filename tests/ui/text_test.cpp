@@ -1,54 +1,26 @@
-#include "support/fixtures.h"
+#include "ui/frame_fixture.h"
 #include "ui/text.h"
 
 #include <SDL.h>
 
 namespace {
 
-// Draws on a software renderer over a plain surface, the way every drawing test looks at pixels.
-class TextTest : public SdlTest {
+// Text drawn into the off-screen frame over a plain background.
+class TextTest : public FrameTest {
   protected:
     void SetUp() override {
-        SdlTest::SetUp();
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1024, 768, 32, SDL_PIXELFORMAT_RGBA32);
-        ASSERT_NE(surface_, nullptr);
-        renderer = SDL_CreateSoftwareRenderer(surface_);
-        ASSERT_NE(renderer, nullptr);
-        SDL_Surface* sheet = SDL_LoadBMP(fontPath());
-        ASSERT_NE(sheet, nullptr) << SDL_GetError();
-        SDL_SetColorKey(sheet, SDL_TRUE, SDL_MapRGB(sheet->format, 0, 0, 0));
-        font = SDL_CreateTextureFromSurface(renderer, sheet);
-        SDL_FreeSurface(sheet);
-        ASSERT_NE(font, nullptr);
+        FrameTest::SetUp();
         SDL_SetRenderDrawColor(renderer, 10, 18, 26, 255);
         SDL_RenderClear(renderer);
-    }
-    void TearDown() override {
-        SDL_DestroyTexture(font);
-        SDL_DestroyRenderer(renderer);
-        font = nullptr;
-        renderer = nullptr;
-        SDL_FreeSurface(surface_);
-        SdlTest::TearDown();
-    }
-    Uint32 pixel(int x, int y) const {
-        return static_cast<const Uint32*>(surface_->pixels)[y * surface_->pitch / 4 + x];
     }
     // Whether two glyph-sized areas hold the same pixels.
     bool sameArea(int ax, int ay, int bx, int by, int w, int h) const {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (pixel(ax + x, ay + y) != pixel(bx + x, by + y)) return false;
+                if (!(at(ax + x, ay + y) == at(bx + x, by + y))) return false;
         return true;
     }
-    int inkIn(int x0, int y0, int w, int h, SDL_Color ink) const {
-        int count = 0;
-        const Uint32 want = SDL_MapRGBA(surface_->format, ink.r, ink.g, ink.b, 255);
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x) count += pixel(x, y) == want;
-        return count;
-    }
-    SDL_Surface* surface_ = nullptr;
+    int inkIn(int x, int y, int w, int h, SDL_Color ink) const { return count(x, y, w, h, ink); }
 };
 
 TEST_F(TextTest, BytesOutsideThePrintableRangeDrawAsQuestionMarks) {

@@ -1,0 +1,52 @@
+#include "ui/screen_state.h"
+
+#include "files/sound_assets.h"
+#include "shell/app.h"
+#include "shell/audio.h"
+#include "shell/audio_output.h"
+#include "shell/sample_layer.h"
+#include "shell/settings.h"
+#include "shell/tracks.h"
+#include "ui/buttons.h"
+#include "ui/controls.h"
+#include "ui/screen.h"
+
+void resetScreenState() {
+    patch = vora::Preset{};
+    patch.hybrid = true;
+    extraPatches = {};
+    selectedSynthTrack = 0;
+    page = trackPage;
+    row = 0;
+    status = "DEMO SAMPLE READY";
+    midiStatus = "CONNECT USB MIDI KEYBOARD";
+    browser = midiBrowser = drumBrowser = false;
+    namingPattern = namingProject = false;
+    quickStartPage = 0;
+    settingsRow = 0;
+    audioPreference = 0;
+    midiInputChannel = 0;
+    bluetoothOutput = false;
+    device = 0;
+    selectedLfo = 0;
+    curvePoint = 0;
+    modRoute = 0;
+    effectPage = 0;
+    fmOperator = {};
+    sampleEnabled = false;
+    sampleLevel = 0.5f;
+    scopeGain = 2;
+    scopeWindow = 1;
+    scopeFrozen = false;
+    grainEditMode = false;
+    meter = 0;
+    outputPeak = 0;
+    ampMeter = 0;
+    filterMeter = 0;
+    for (auto& value : scope) value = 0;
+    for (auto& channel : scopeRing) channel.fill(0);
+    scopeWrite = 0;
+    tableFiles = {};
+    activeFiles = {};
+    activeTables = {};
+}
