@@ -1,9 +1,7 @@
 // The engine's audio-side calls allocate nothing: rendering, notes, controllers and sound changes,
 // with every feature of the voice, the matrix, the arpeggiator and the effects at work.
-//
-// This file replaces the global operator new and delete for the whole test binary with
-// pass-throughs to malloc and free that count calls while `counting` is set. (glibc no longer
-// offers malloc hooks; every allocation of C++ code goes through operator new.)
+
+#include "support/allocation_counter.h"
 #include "synth_test_support.h"
 
 #include <vora/granular_bank.h>
@@ -11,64 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* allocate(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocateAligned(size, alignment);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace vora {
 namespace {
 
 // Counts the allocations of everything `body` does.
 template <class Body> long allocationsOf(Body body) {
-    allocations = 0;
-    counting = true;
+    const AllocationCount counter;
     body();
-    counting = false;
-    return allocations.load();
+    return counter.count();
 }
 
 // Every source, unison, six-operator FM, sample noise, the matrix and every effect.
