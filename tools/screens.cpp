@@ -196,7 +196,7 @@ std::vector<Scene> scenes() {
         patch.matrix[15] = {vora::ModSource::Lfo4, vora::ModTarget::APluckDecay, -1};
         onPage(modPage, 2);
     });
-    add("11-grain-gen", [] {
+    add("11-grain-gen-granular-osc-3", [] {
         patch.osc[2].source = vora::OscSource::Granular;
         onPage(generatorPage, 8);
     });
