@@ -23,7 +23,8 @@ install_packages() {
 }
 
 build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libasound2)
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+# xvfb, xdotool and x11-apps (xwd): the end-to-end suite plays the program on a virtual display.
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps)
 
 # build <folder> <build type> [extra cmake options...]
 build() {
