@@ -3,8 +3,11 @@
 
 #include <vora/dsp.h>
 
+#include "voice_lanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vora {
 namespace {
@@ -32,53 +35,80 @@ float clampLevel(float x, float high) { return std::min(high, std::max(0.0f, x))
 
 void Effects::tick(float& l, float& r, float drive, float time, float feedback, float wet, float reverb,
                    float rate, float decay, float damping, float driveBlend) {
+    std::array<float, 2> frame{l, r};
+    process(frame.data(), 1, drive, time, feedback, wet, reverb, rate, decay, damping, driveBlend);
+    l = frame[0];
+    r = frame[1];
+}
+
+// The two saturators depend on nothing but their own sample, so they run over a stretch of
+// samples at a time in vector lanes, branch-free (lanes::tanh computes what fastTanh does); only
+// the delay and the combs, whose state carries from frame to frame, go frame by frame.
+void Effects::process(float* stereo, std::size_t frames, float drive, float time, float feedback, float wet,
+                      float reverb, float rate, float decay, float damping, float driveBlend) {
+    using lanes::F4;
     if (drive <= 0 && wet <= 0 && reverb <= 0) return;
 
     const float wanted = std::min(maxDelaySamples, std::max(1.0f, time * rate));
-    delaySamples_ += (wanted - delaySamples_) * delayGlide;
-
     const float g = 1 + 6 * clampLevel(drive, 1);
     const float norm = 1 / std::sqrt(g);
-    const std::array<float, 2> in{l, r};
-    std::array<float, 2> c{};
-    // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
-    // delay and reverb together.
-    for (int ch = 0; ch < 2; ++ch) c[ch] = in[ch] + (fastTanh(g * in[ch]) * norm - in[ch]) * driveBlend;
-
-    // Double precision: near the top of the line a float position would keep only 1/128 of a
-    // sample, which would make slow delay-time glides step audibly.
-    const double p = static_cast<double>(write_) + delayLength - delaySamples_;
-    const auto whole = static_cast<unsigned>(p);
-    const auto u = static_cast<float>(p - whole);
-    const unsigned i = whole % delayLength;
-    const unsigned j = i + 1 == delayLength ? 0 : i + 1;
-    const std::array<float, 2> tap{delay_[0][i] + (delay_[0][j] - delay_[0][i]) * u,
-                                   delay_[1][i] + (delay_[1][j] - delay_[1][i]) * u};
-
-    // Each line is fed by its own channel plus the other line's echo: echoes alternate sides.
     const float fb = clampLevel(feedback, maxFeedback);
-    delay_[0][write_] = c[0] + tap[1] * fb;
-    delay_[1][write_] = c[1] + tap[0] * fb;
-
     const float wetLevel = clampLevel(wet, maxWet);
     const float reverbLevel = clampLevel(reverb, maxReverb);
-    std::array<float, 2> out{};
-    for (int ch = 0; ch < 2; ++ch) {
-        const float x = c[ch] + tap[ch] * wetLevel;
-        float room = 0;
-        for (int k = 0; k < 4; ++k) {
-            float& slot = comb_[ch][k][pos_[ch][k]];
-            const float y = slot;
-            damp_[ch][k] = damping * damp_[ch][k] + (1 - damping) * y;
-            slot = combInput * x + decay * damp_[ch][k] + denormalGuard;
-            if (++pos_[ch][k] == combLengths[ch][k]) pos_[ch][k] = 0;
-            room += y;
+    // Samples of a stretch, left and right interleaved, padded to whole vectors.
+    constexpr std::size_t stretch = 64;
+    alignas(16) std::array<float, 2 * stretch> c{};
+    const auto saturate = [](float* x, std::size_t count, auto shape) {
+        for (std::size_t i = 0; i < count; i += 4) {
+            F4 v;
+            std::memcpy(&v, x + i, sizeof v);
+            v = shape(v);
+            std::memcpy(x + i, &v, sizeof v);
         }
-        out[ch] = fastTanh(c[ch] + tap[ch] * wetLevel + room * reverbLevel);
+    };
+    for (std::size_t done = 0; done < frames; done += stretch) {
+        const std::size_t n = std::min(stretch, frames - done);
+        float* io = stereo + 2 * done;
+        std::copy_n(io, 2 * n, c.begin());
+        std::fill(c.begin() + static_cast<std::ptrdiff_t>(2 * n), c.end(), 0.0f);
+        // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
+        // delay and reverb together.
+        saturate(c.data(), 2 * n, [&](F4 in) { return in + (lanes::tanh(g * in) * norm - in) * driveBlend; });
+        for (std::size_t f = 0; f < n; ++f) {
+            delaySamples_ += (wanted - delaySamples_) * delayGlide;
+            // Double precision: near the top of the line a float position would keep only 1/128 of
+            // a sample, which would make slow delay-time glides step audibly.
+            const double p = static_cast<double>(write_) + delayLength - delaySamples_;
+            const auto whole = static_cast<unsigned>(p);
+            const auto u = static_cast<float>(p - whole);
+            const unsigned i = whole % delayLength;
+            const unsigned j = i + 1 == delayLength ? 0 : i + 1;
+            const std::array<float, 2> tap{delay_[0][i] + (delay_[0][j] - delay_[0][i]) * u,
+                                           delay_[1][i] + (delay_[1][j] - delay_[1][i]) * u};
+
+            // Each line is fed by its own channel plus the other line's echo: echoes alternate
+            // sides.
+            delay_[0][write_] = c[2 * f] + tap[1] * fb;
+            delay_[1][write_] = c[2 * f + 1] + tap[0] * fb;
+
+            for (int ch = 0; ch < 2; ++ch) {
+                const float x = c[2 * f + ch] + tap[ch] * wetLevel;
+                float room = 0;
+                for (int k = 0; k < 4; ++k) {
+                    float& slot = comb_[ch][k][pos_[ch][k]];
+                    const float y = slot;
+                    damp_[ch][k] = damping * damp_[ch][k] + (1 - damping) * y;
+                    slot = combInput * x + decay * damp_[ch][k] + denormalGuard;
+                    if (++pos_[ch][k] == combLengths[ch][k]) pos_[ch][k] = 0;
+                    room += y;
+                }
+                c[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel + room * reverbLevel;
+            }
+            write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
+        }
+        saturate(c.data(), 2 * n, [](F4 x) { return lanes::tanh(x); });
+        std::copy_n(c.begin(), 2 * n, io);
     }
-    l = out[0];
-    r = out[1];
-    write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
 }
 
 void Effects::reset() {

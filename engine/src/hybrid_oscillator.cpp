@@ -437,6 +437,26 @@ struct OperatorPhases {
     }
 };
 
+// The phases of four frames, frame after frame, operator by operator into `out` (frame j of
+// operator k at 4 k + j). Moved whole vectors at a time: written lane by lane, they would make the
+// four-frame evaluation wait for each scalar store to drain before loading them as a vector.
+void transposePhases(const std::array<OperatorPhases, 4>& frames, std::array<float, 24>& out) {
+    using lanes::F4;
+    const auto pairs = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 0, 4, 1, 5); };
+    const auto upperPairs = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 2, 6, 3, 7); };
+    const auto lowHalves = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 0, 1, 4, 5); };
+    const auto highHalves = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 2, 3, 6, 7); };
+    const F4 a0 = pairs(frames[0].low, frames[1].low); // operators 0 and 1 of frames 0 and 1
+    const F4 a1 = pairs(frames[2].low, frames[3].low);
+    const F4 b0 = upperPairs(frames[0].low, frames[1].low); // operators 2 and 3
+    const F4 b1 = upperPairs(frames[2].low, frames[3].low);
+    const F4 c0 = pairs(frames[0].high, frames[1].high); // operators 4 and 5
+    const F4 c1 = pairs(frames[2].high, frames[3].high);
+    const std::array<F4, 6> byOperator{lowHalves(a0, a1),  highHalves(a0, a1), lowHalves(b0, b1),
+                                       highHalves(b0, b1), lowHalves(c0, c1),  highHalves(c0, c1)};
+    std::memcpy(out.data(), byOperator.data(), sizeof byOperator);
+}
+
 std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
     return {lanes::F4{v[0], v[1], v[2], v[3]}, lanes::F4{v[4], v[5], 0, 0}};
 }
@@ -516,9 +536,9 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
         }
         float top = 0;
         for (; f + 4 <= frames; f += 4) {
+            std::array<OperatorPhases, 4> now{running, running, running, running};
             for (unsigned j = 0; j < 4; ++j) {
-                const std::array<float, 6> now = running.values();
-                for (unsigned k = 0; k < 6; ++k) phase4[4 * k + j] = now[k];
+                now[j] = running;
                 running.advance(hz[f + j], steps, fixed, six);
                 if (perOperator && !sustaining) {
                     for (unsigned k = 0; k < n; ++k) {
@@ -526,10 +546,13 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
                     }
                 }
             }
+            transposePhases(now, phase4);
             p.evaluateFrames(phase4.data(), amp4.data(), indices + f, y.data(), &top);
-            for (unsigned j = 0; j < 4; ++j) {
-                out[f + j] += weight * (perOperator ? 0.0f * (1 - mix) + mix * y[j] : y[j]);
-            }
+            lanes::F4 sum, frameOut;
+            std::memcpy(&frameOut, y.data(), sizeof frameOut);
+            std::memcpy(&sum, out + f, sizeof sum);
+            sum += weight * (perOperator ? 0.0f * (1 - mix) + mix * frameOut : frameOut);
+            std::memcpy(out + f, &sum, sizeof sum);
             (perOperator ? previous : fixedRatioPrevious) = top;
         }
     }

@@ -141,7 +141,7 @@ class SynthCore {
     void prepareBlock();
     void renderVoices(std::size_t count);
     void renderSlot(int slot, std::size_t count);
-    void writeFrame(float* out, float sum, float sideSum);
+    void writeFrames(float* out, std::size_t count);
 
     // Classic analog voices side by side in vector lanes (synth_lanes.cpp).
     static constexpr int laneCount = voiceCount;
@@ -160,6 +160,7 @@ class SynthCore {
     };
     float renderVoice(Voice& v, const FrameValues& fr);
     VoiceControls voiceControls(Voice& v, const FrameValues& fr, float* row);
+    bool restingControls(const Voice& v) const;
     float voiceOutput(Voice& v, float x, float side, const VoiceControls& k, const float* mod);
     void glide(Voice& v) const;
     void modulation(float* row, const Voice& v, const FrameValues& fr, float a, float e, float ne) const;
@@ -168,14 +169,16 @@ class SynthCore {
     float classicFm(Voice& v, float hz, float index, float e);
     float classicWavetable(Voice& v, const FrameValues& fr, float hz, float position);
     void prepareHybridPlans();
-    void renderHybrid(Voice& v, std::size_t count, float* out, float* side);
+    void renderHybridVoices(std::size_t count);
+    int renderHybrid(Voice& v, std::size_t count);
     void hybridVoice(Voice& v, std::size_t frames);
     void oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames);
     void hybridSources(Voice& v, unsigned n, std::size_t frames, float* out, float* side);
     void unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
                      std::size_t frames, float weight, const float* sync, float* out, float* side,
                      float* wraps);
-    void hybridOutput(Voice& v, std::size_t frames, float* out, float* side);
+    void hybridFilterInput(Voice& v, std::size_t frames, int lane);
+    void filterHybridLanes();
     float noiseSample(Voice& v, const float* mod, float ne);
     void noiseBlock(Voice& v, std::size_t frames);
     float filterVoice(Voice& v, float x, float side, float level, float e, const float* mod);
@@ -261,6 +264,8 @@ class SynthCore {
     std::array<int, voiceCount> laneOf_{};
     std::array<float, maxBlock> sum_{};
     std::array<float, maxBlock> sideSum_{};
+    // The soft clip of each frame's sum, and of its left and right (sum -/+ side).
+    std::array<float, maxBlock> clipped_{}, clippedLeft_{}, clippedRight_{};
     std::array<float, modTargetCount> mod_{}; // only the listed matrix targets are ever non-zero
     // The matrix output of each frame of the hybrid voice being rendered, used while the matrix
     // is active (otherwise every frame reads mod_, all zero); unlisted targets stay zero here too.
@@ -290,14 +295,31 @@ class SynthCore {
         std::array<float, maxBlock> sync;                   // A's wrap fraction, -1 without a wrap
         std::array<float, maxBlock> depth, legacyDepth;     // FM indices
         std::array<float, maxBlock> width;                  // analog pulse width
+        std::array<float, maxBlock> position;               // grain read position
         std::array<std::array<float, maxBlock>, 3> osc;     // each oscillator's output
         std::array<float, maxBlock> oscSide;
         std::array<float, maxBlock> x, side; // the mixed oscillators
         std::array<float, maxBlock> noise;
     };
     HybridScratch hybridScratch_{};
-    // A hybrid slot's voice and tail outputs.
-    std::array<float, maxBlock> slotOut_{}, slotSide_{}, tailOut_{}, tailSide_{};
+    // The hybrid voices and tails of the block, one per lane: each is rendered up to its filter
+    // (renderHybrid), then the filters of all of them run four lanes to a vector
+    // (filterHybridLanes), so that the filters' long serial chains of one frame overlap instead of
+    // following one another. Frame f of lane l is [l / 4][4 f + l % 4] in every array.
+    static constexpr int hybridLaneCount = 2 * voiceCount; // every voice and every tail
+    struct HybridLanes {
+        // The mixed oscillators and noise, then the filtered output; their stereo side, likewise.
+        std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> x, side;
+        std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> level, cutoffExponent;
+        std::array<Voice*, hybridLaneCount> voice;
+        std::array<std::size_t, hybridLaneCount> frames; // the sounding frames; the rest are silent
+        std::array<std::size_t, hybridLaneCount> count;  // the frames asked for
+        std::array<bool, hybridLaneCount> paired;        // filtered in the lanes (else done already)
+        int used = 0;
+    };
+    HybridLanes hybridLanes_{};
+    // Each slot's voice and tail lane (-1: none, for the voice: silent over the block).
+    std::array<int, voiceCount> voiceLane_{}, tailLane_{};
     // An arpeggiator event found while looking ahead, to be played at the next block's start.
     Arpeggiator::Event pendingEvent_{};
     bool eventPending_ = false;

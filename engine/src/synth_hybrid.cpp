@@ -4,12 +4,13 @@
 //
 // A hybrid voice renders a whole block in passes rather than sample by sample: first the
 // controls of every frame (envelopes, controllers, matrix, pitch), then oscillator A source by
-// source, then B and C, then the mix, noise and filter frame by frame. Every piece of state
-// belongs to exactly one pass and every value flows from an earlier pass to a later one (A's
-// wraps and output reach B and C through the scratch arrays), so the result is the same as
-// rendering the frames one after another; what changes is that each source's loop keeps its state
-// and its block plan (see hybrid_oscillator.h) in registers instead of reloading everything for
-// every sample and every source.
+// source, then B and C, then the mix and the noise; the filters of all hybrid voices of the block
+// then run together (synth_hybrid_filters.cpp). Every piece of state belongs to exactly one pass
+// and every value flows from an earlier pass to a later one (A's wraps and output reach B and C
+// through the scratch arrays), so the result is the same as rendering the frames one after
+// another; what changes is that each source's loop keeps its state and its block plan (see
+// hybrid_oscillator.h) in registers instead of reloading everything for every sample and every
+// source.
 #include "synth_core.h"
 #include "voice_lanes.h"
 
@@ -67,13 +68,46 @@ void SynthCore::prepareHybridPlans() {
     }
 }
 
-// `count` frames of a hybrid voice into out and side (0 once the voice is silent).
-void SynthCore::renderHybrid(Voice& v, std::size_t count, float* out, float* side) {
+// Every sounding hybrid voice and tail of the block, each in a lane of hybridLanes_. Whether a
+// slot is silent is decided here, before anything of the block is rendered, as renderSlot would.
+void SynthCore::renderHybridVoices(std::size_t count) {
+    hybridLanes_.used = 0;
+    for (int slot = 0; slot < voiceCount; ++slot) {
+        Voice& v = voices_[slot];
+        const Transition& t = transitions_[slot];
+        voiceLane_[slot] = -1;
+        tailLane_[slot] = -1;
+        if (laneOf_[slot] >= 0 || (t.remaining == 0 && !active(v))) continue;
+        voiceLane_[slot] = renderHybrid(v, count);
+        if (t.remaining > 0) {
+            tailLane_[slot] =
+                renderHybrid(transitions_[slot].tail, std::min<std::size_t>(count, t.remaining));
+        }
+    }
+    filterHybridLanes();
+}
+
+// `count` frames of a hybrid voice up to its filter into the next free lane, whose index is
+// returned; frames after the voice falls silent are 0.
+int SynthCore::renderHybrid(Voice& v, std::size_t count) {
     HybridScratch& k = hybridScratch_;
+    HybridLanes& lanes = hybridLanes_;
+    const int lane = lanes.used++;
     // A voice falls silent only when its envelopes end (gates change between blocks), so the
     // frames up to that point are the block.
     const ModRows mods = modRows();
     std::size_t frames = 0;
+    if (restingControls(v)) {
+        // A held note at rest, the common case: one tick gives every frame's levels, and only the
+        // vibrato moves the pitch.
+        const VoiceControls c = voiceControls(v, frames_[0], mods[0]);
+        for (; frames < count; ++frames) {
+            k.amp[frames] = c.amp;
+            k.env[frames] = c.env;
+            k.noiseEnv[frames] = c.noiseEnv;
+            k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
+        }
+    }
     for (; frames < count && active(v); ++frames) {
         const VoiceControls c = voiceControls(v, frames_[frames], mods[frames]);
         k.amp[frames] = c.amp;
@@ -81,13 +115,22 @@ void SynthCore::renderHybrid(Voice& v, std::size_t count, float* out, float* sid
         k.noiseEnv[frames] = c.noiseEnv;
         k.hz[frames] = c.hz;
     }
-    std::fill(out + frames, out + count, 0.0f);
-    std::fill(side + frames, side + count, 0.0f);
+    float* x = lanes.x[lane / 4].data() + lane % 4;
+    float* side = lanes.side[lane / 4].data() + lane % 4;
+    for (std::size_t f = frames; f < count; ++f) {
+        x[4 * f] = 0;
+        side[4 * f] = 0;
+    }
+    lanes.voice[lane] = &v;
+    lanes.frames[lane] = frames;
+    lanes.count[lane] = count;
+    lanes.paired[lane] = false;
     v.stereoSide = 0;
-    if (frames == 0) return;
+    if (frames == 0) return lane;
     hybridVoice(v, frames);
-    hybridOutput(v, frames, out, side);
+    hybridFilterInput(v, frames, lane);
     if (frames < count) v.stereoSide = 0;
+    return lane;
 }
 
 // The three oscillators of `frames` frames, mixed and normalized, into k.x and k.side.
@@ -352,24 +395,30 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
         };
         float lastSize = size(mods[0]), lastDensity = density(mods[0]);
         GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
-        const bool moving = matrixActive_;
-        // A local copy of the grain cloud, which nothing else can alias, stays in registers.
-        GranularState grain = s.grain;
         for (std::size_t f = 0; f < frames; ++f) {
             const float* mod = mods[f];
-            const float position = limit(r.position + block_.scanMovement * frames_[f].lfo +
-                                             mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
-                                         0, 1);
-            if (moving && (size(mod) != lastSize || density(mod) != lastDensity)) {
+            k.position[f] = limit(r.position + block_.scanMovement * frames_[f].lfo +
+                                      mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
+                                  0, 1);
+        }
+        // The grains run a stretch of frames at a time, each as long as the timing holds.
+        const auto run = [&](std::size_t from, std::size_t to) {
+            s.grain.tickBlock(plan.region, timing, freq + from, k.position.data() + from, plan.spray,
+                              plan.reverse, rate_, plan.shape, plan.pitch, plan.stereo, weight, to - from,
+                              out + from, side + from);
+        };
+        std::size_t from = 0;
+        for (std::size_t f = 1; matrixActive_ && f < frames; ++f) {
+            const float* mod = mods[f];
+            if (size(mod) != lastSize || density(mod) != lastDensity) {
+                run(from, f);
+                from = f;
                 lastSize = size(mod);
                 lastDensity = density(mod);
                 timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
             }
-            out[f] += weight * grain.tick(plan.region, timing, freq[f], position, plan.spray, plan.reverse, rate_,
-                                          plan.shape, plan.pitch, plan.stereo);
-            side[f] += grain.side * weight;
         }
-        s.grain = grain;
+        run(from, frames);
     }
     if (w[5] > audibleWeight) {
         const PluckPlan plan = hybridPlans_[n].pluck;

@@ -5,14 +5,17 @@
 // runs the output chain (soft clip, chorus, stereo side, effects). To keep the voices' state in
 // registers, frames are rendered in blocks, voice by voice: first the frames' shared values
 // (ramp, fades, arpeggiator, LFOs) are computed ahead for the block, then each slot renders all
-// its frames, then the output chain runs frame by frame. The result is the same as rendering
-// frame by frame because a block never spans a change the voices would see mid-way: a frame in
-// which the sound ramps is a block of its own, and an arpeggiator note found while looking ahead
-// ends the block before its frame and is played at the next block's start.
+// its frames (the hybrid voices all up to their filters first, then their filters side by side),
+// then the output chain runs over the block. The result is the same as rendering frame by frame
+// because a block never spans a change the voices would see mid-way: a frame in which the sound
+// ramps is a block of its own, and an arpeggiator note found while looking ahead ends the block
+// before its frame and is played at the next block's start.
 #include "synth_core.h"
+#include "voice_lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vora {
 
@@ -29,7 +32,7 @@ std::size_t SynthCore::renderBlock(float* out, std::size_t limit) {
     std::fill_n(sum_.begin(), count, 0.0f);
     std::fill_n(sideSum_.begin(), count, 0.0f);
     renderVoices(count);
-    for (std::size_t f = 0; f < count; ++f) writeFrame(out + 2 * f, sum_[f], sideSum_[f]);
+    writeFrames(out, count);
     return count;
 }
 
@@ -228,6 +231,7 @@ void SynthCore::renderVoices(std::size_t count) {
         }
         if (size > 0) renderLanes(group, size, count);
     }
+    if (preset_.hybrid) renderHybridVoices(count);
     for (int s = 0; s < voiceCount; ++s) renderSlot(s, count);
 }
 
@@ -249,28 +253,29 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
         t.lastSide = 0;
         return;
     }
-    if (t.remaining == 0 && !active(v)) {
+    // Hybrid voices (and their tails) are already rendered (renderHybridVoices), frame f of a
+    // lane at [4 f].
+    const bool hybrid = preset_.hybrid && !laned;
+    if (hybrid ? voiceLane_[slot] < 0 : t.remaining == 0 && !active(v)) {
         // Silent: nothing advances.
         v.stereoSide = 0;
         t.last = 0;
         t.lastSide = 0;
         return;
     }
-    // Hybrid voices (and their tails) render the whole block ahead, pass by pass.
-    const bool hybrid = preset_.hybrid && !laned;
-    if (hybrid) {
-        renderHybrid(v, count, slotOut_.data(), slotSide_.data());
-        if (t.remaining > 0) {
-            renderHybrid(t.tail, std::min<std::size_t>(count, t.remaining), tailOut_.data(),
-                         tailSide_.data());
-        }
-    }
+    const auto lane = [&](int index, const auto& arrays) {
+        return index < 0 ? nullptr : arrays[static_cast<std::size_t>(index / 4)].data() + index % 4;
+    };
+    const float* voiceOut = hybrid ? lane(voiceLane_[slot], hybridLanes_.x) : nullptr;
+    const float* voiceSide = hybrid ? lane(voiceLane_[slot], hybridLanes_.side) : nullptr;
+    const float* tailOut = hybrid ? lane(tailLane_[slot], hybridLanes_.x) : nullptr;
+    const float* tailSides = hybrid ? lane(tailLane_[slot], hybridLanes_.side) : nullptr;
     for (std::size_t f = 0; f < count; ++f) {
-        float x = laned ? lanes[4 * f] : hybrid ? slotOut_[f] : renderVoice(v, frames_[f]);
-        float side = laned ? 0.0f : hybrid ? slotSide_[f] : v.stereoSide;
+        float x = laned ? lanes[4 * f] : hybrid ? voiceOut[4 * f] : renderVoice(v, frames_[f]);
+        float side = laned ? 0.0f : hybrid ? voiceSide[4 * f] : v.stereoSide;
         if (t.remaining > 0) {
-            const float y = hybrid ? tailOut_[f] : renderVoice(t.tail, frames_[f]);
-            const float tailSide = hybrid ? tailSide_[f] : t.tail.stereoSide;
+            const float y = hybrid ? tailOut[4 * f] : renderVoice(t.tail, frames_[f]);
+            const float tailSide = hybrid ? tailSides[4 * f] : t.tail.stereoSide;
             const float b = 1 - static_cast<float>(t.remaining - 1) / static_cast<float>(fadeLength_ - 1);
             const float o = 1 - b;
             const float mixed = y * o + x * b;
@@ -291,21 +296,41 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
     }
 }
 
-void SynthCore::writeFrame(float* out, float sum, float sideSum) {
+// The output chain: soft clip, chorus, the voices' stereo side and the effects. The soft clip of
+// every frame depends on the voice sums alone, so it runs first, four frames to a vector
+// (lanes::tanh computes what fastTanh does, without its branches); the chorus follows frame by
+// frame, then the effects over the block.
+void SynthCore::writeFrames(float* out, std::size_t count) {
+    using lanes::F4;
     const Preset& c = current_;
     const float drive = c.gain * 0.22f;
-    const float mono = fastTanh(sum * drive);
-    chorus_.tick(mono, std::clamp(c.chorus + 0.3f * c.space, 0.0f, 1.0f), rate_, out[0], out[1], c.chorusRate,
-                 c.chorusDepth, c.chorusWidth);
-    // The voices' stereo content rides on the chorus output.
-    if (sideSum != 0) {
-        out[0] += fastTanh((sum - sideSum) * drive) - mono;
-        out[1] += fastTanh((sum + sideSum) * drive) - mono;
+    const float chorus = std::clamp(c.chorus + 0.3f * c.space, 0.0f, 1.0f);
+    // Padded to whole vectors (sum_ and sideSum_ hold maxBlock frames, a multiple of 4).
+    for (std::size_t f = 0; f < count; f += 4) {
+        F4 sum, side;
+        std::memcpy(&sum, sum_.data() + f, sizeof sum);
+        std::memcpy(&side, sideSum_.data() + f, sizeof side);
+        const F4 mono = lanes::tanh(sum * drive);
+        const F4 left = lanes::tanh((sum - side) * drive);
+        const F4 right = lanes::tanh((sum + side) * drive);
+        std::memcpy(clipped_.data() + f, &mono, sizeof mono);
+        std::memcpy(clippedLeft_.data() + f, &left, sizeof left);
+        std::memcpy(clippedRight_.data() + f, &right, sizeof right);
     }
-    effects_.tick(out[0], out[1], std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
-                  c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
-                  std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
-                  c.reverbDamping, c.driveBlend);
+    for (std::size_t f = 0; f < count; ++f) {
+        float* frame = out + 2 * f;
+        const float mono = clipped_[f];
+        chorus_.tick(mono, chorus, rate_, frame[0], frame[1], c.chorusRate, c.chorusDepth, c.chorusWidth);
+        // The voices' stereo content rides on the chorus output.
+        if (sideSum_[f] != 0) {
+            frame[0] += clippedLeft_[f] - mono;
+            frame[1] += clippedRight_[f] - mono;
+        }
+    }
+    effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
+                     c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
+                     std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
+                     c.reverbDamping, c.driveBlend);
 }
 
 } // namespace vora

@@ -1,13 +1,12 @@
 // One sample of one voice: envelopes, controllers, the modulation matrix, glide and pitch, the
 // classic two-oscillator engines (analog with hard sync and sub, FM, wavetable), the noise
 // source and the filter. The hybrid voice (synth_hybrid.cpp) renders a block at a time but
-// shares the controls and the output stage with the classic one.
+// shares the controls, the noise and the filter with the classic one.
 //
 // Everything here runs 8 to 16 times per output frame, so values that do not depend on the
 // voice are prepared once per frame (prepareFrame), and the matrix, the noise and every engine
 // whose weight is zero cost one comparison.
 #include "synth_core.h"
-#include "voice_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +64,21 @@ SynthCore::VoiceControls SynthCore::voiceControls(Voice& v, const FrameValues& f
     return k;
 }
 
+// Whether voiceControls would give the same envelope levels and pitch factor every frame of the
+// block and change nothing but the envelope levels on its first call: the envelopes hold their
+// sustain (or the noise envelope is idle), no route or glide moves, and each controller already
+// sits on its channel's value, where its glide step adds exactly 0. (Not from -0, which adding 0
+// turns into +0; nor from an infinity, which the step turns into NaN.)
+bool SynthCore::restingControls(const Voice& v) const {
+    const auto rests = [](float value, float target) {
+        return value == target && std::isfinite(value) && !(value == 0 && std::signbit(value));
+    };
+    return !matrixActive_ && v.amp.sustaining() && v.env.sustaining() &&
+           (v.noiseEnv.sustaining() || !v.noiseEnv.active()) &&
+           !(monoMode() && v.frequency != v.targetFrequency) && rests(v.wheel, wheel_[v.channel]) &&
+           rests(v.pressure, pressure_[v.channel]) && rests(v.bend, bend_[v.channel]);
+}
+
 // The oscillators' sample `x` (and its stereo `side`) through the mixer, the noise, the level and
 // the filter; leaves the voice's side in v.stereoSide.
 float SynthCore::voiceOutput(Voice& v, float x, float side, const VoiceControls& k, const float* mod) {
@@ -79,61 +93,6 @@ float SynthCore::voiceOutput(Voice& v, float x, float side, const VoiceControls&
     }
     const float level = v.velocity * limit(1 + mod[target(ModTarget::Level)], 0, 2) * amp;
     return filterVoice(v, x, side, level, k.env, mod);
-}
-
-// The output stage of a hybrid voice over a block: the mixed oscillators of hybridVoice (with
-// the controls of each frame) through voiceOutput, the noise computed ahead for the block.
-[[gnu::flatten]] void SynthCore::hybridOutput(Voice& v, std::size_t frames, float* out, float* side) {
-    const HybridScratch& k = hybridScratch_;
-    const ModRows mods = modRows();
-    const bool noise = noiseActive_ && v.channel != grainChannel;
-    if (noise) noiseBlock(v, frames);
-    const unsigned mode = preset_.filterType;
-    // Without drive and mode fade, the left and right filters run side by side in two vector
-    // lanes, each computing exactly what Filter::process computes.
-    const bool paired =
-        current_.filterDrive <= 0 && v.filter.settledOn(mode) && v.filterRight.settledOn(mode);
-    lanes::FilterLanes pair;
-    pair.load(0, v.filter);
-    pair.load(1, v.filterRight);
-    const lanes::I4 both{-1, -1, 0, 0};
-    const lanes::I4 left = block_.anyStereo ? both : lanes::I4{-1, 0, 0, 0};
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float* mod = mods[f];
-        float x = k.x[f] * synthMix_;
-        float s = k.side[f] * synthMix_;
-        float amp = k.amp[f];
-        if (noise) {
-            x = x * k.amp[f] + k.noise[f];
-            s *= k.amp[f];
-            amp = 1;
-        }
-        const float level = v.velocity * limit(1 + mod[target(ModTarget::Level)], 0, 2) * amp;
-        if (!paired) {
-            v.stereoSide = 0;
-            out[f] = filterVoice(v, x, s, level, k.env[f], mod);
-            side[f] = v.stereoSide;
-            continue;
-        }
-        const Filter::Coefficients& c = filterCoefficients(v, k.env[f], mod);
-        pair.g = lanes::splat(c.g);
-        pair.a = lanes::splat(c.a);
-        // As in filterVoice: mono content goes through the left filter, the right one kept warm
-        // while some oscillator spreads in stereo.
-        const lanes::F4 y = pair.tick(lanes::F4{x - s, x + s, 0, 0}, c.k, mode, s == 0 ? left : both);
-        if (s == 0) {
-            out[f] = level * y[0];
-            side[f] = 0;
-        } else {
-            out[f] = level * ((y[0] + y[1]) / 2);
-            side[f] = level * (y[1] - y[0]) / 2;
-        }
-    }
-    if (paired) {
-        pair.store(0, v.filter);
-        pair.store(1, v.filterRight);
-        v.stereoSide = side[frames - 1];
-    }
 }
 
 // Portamento toward the target pitch, snapping within a millionth of it. It runs in double: in

@@ -59,6 +59,19 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     return p * asFloat((n + 127) << 23);
 }
 
+// fastTanh of dsp.h, both of its formulas computed and the right one kept, so that audio that
+// keeps crossing 0.125 costs no mispredicted branches.
+[[gnu::always_inline]] inline F4 tanh(F4 x) {
+    const F4 a = abs(x);
+    const F4 x2 = x * x;
+    const F4 small = x * (1.0f + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315))));
+    const F4 e = exp2(a * 2.88539008f);
+    const I4 sign = asInt(x) & splat(std::int32_t{-0x7fffffff - 1});
+    const F4 large = asFloat(asInt(1.0f - 2.0f / (e + 1.0f)) | sign); // the magnitude is positive
+    const F4 one = asFloat(asInt(splat(1.0f)) | sign);
+    return select(a < 0.125f, small, select(a < 9.0f, large, one));
+}
+
 // sinTurn of dsp.h.
 [[gnu::always_inline]] inline F4 sinTurn(F4 x) {
     const F4 shifter = splat(12582912.0f);

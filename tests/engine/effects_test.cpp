@@ -1,10 +1,12 @@
 // Effects: bypass, drive law, ping-pong delay timing and feedback, delay-time glide, the comb
 // lengths of the reverb and bounded output.
+#include <vora/dsp.h>
 #include <vora/effects.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -220,6 +222,55 @@ TEST_F(EffectsTest, ResetSilencesTailsButKeepsDelayTime) {
         const auto [l, r] = tick(0, 0);
         ASSERT_NEAR(l, 0, 1e-12f) << i;
         ASSERT_NEAR(r, 0, 1e-12f) << i;
+    }
+}
+
+// Before the first echo and comb return the output is the soft clip of the input alone, so it
+// must be fastTanh of it to the bit: small and large magnitudes, both signs, the edges of the
+// clip's formulas and past its end.
+TEST_F(EffectsTest, OutputClipIsTheFastTanhToTheBit) {
+    s.reverb = 0.3f;
+    std::vector<float> input{0.1f, -0.1249f, 0.125f, -0.3f, 2.5f, -8.9f, 9.0f, -40.0f, 1e30f};
+    for (float x : noise(900, 12)) input.push_back(x);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto [l, r] = tick(input[i], -input[i]);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(l), std::bit_cast<std::uint32_t>(fastTanh(input[i]))) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(r), std::bit_cast<std::uint32_t>(fastTanh(-input[i]))) << i;
+    }
+}
+
+// A block processed at once gives what ticking its frames one by one gives, to the bit, for
+// block lengths that split the effect's internal stretches unevenly.
+TEST(EffectsBlock, ProcessingABlockEqualsTickingItsFrames) {
+    struct Case {
+        const char* name;
+        Settings s;
+    };
+    const Case cases[] = {
+        {"drive alone", Settings{0.7f, 0.25f, 0, 0, 0, 0.76f, 0.65f, 1}},
+        {"delay with feedback", Settings{0, 0.01f, 0.8f, 0.6f, 0, 0.76f, 0.65f, 0}},
+        {"everything", Settings{0.4f, 0.003f, 0.5f, 0.4f, 0.5f, 0.9f, 0.3f, 0.6f}},
+    };
+    const auto input = noise(2 * 6000, 1.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto framewise = std::make_unique<Effects>();
+        auto blockwise = std::make_unique<Effects>();
+        std::vector<float> a = input, b = input;
+        for (std::size_t f = 0; f < a.size() / 2; ++f) {
+            framewise->tick(a[2 * f], a[2 * f + 1], c.s.drive, c.s.time, c.s.feedback, c.s.wet, c.s.reverb,
+                            rate, c.s.decay, c.s.damping, c.s.driveBlend);
+        }
+        std::size_t length = 1;
+        for (std::size_t done = 0; done < b.size() / 2;) {
+            const std::size_t n = std::min(length, b.size() / 2 - done);
+            blockwise->process(b.data() + 2 * done, n, c.s.drive, c.s.time, c.s.feedback, c.s.wet, c.s.reverb,
+                               rate, c.s.decay, c.s.damping, c.s.driveBlend);
+            done += n;
+            length = length * 7 % 301 + 1; // 1, 8, 57, 100, ...
+        }
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a[i]), std::bit_cast<std::uint32_t>(b[i])) << i;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -230,6 +231,87 @@ TEST(GranularPlayback, ExtremeInputsStayFiniteAndBounded) {
                                    osc.grainPitch, osc.stereo);
             ASSERT_TRUE(std::isfinite(z));
             ASSERT_LE(std::fabs(z), 4);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Blocks
+
+// tickBlock gives what tick gives frame after frame, to the bit: the outputs it adds to, the
+// side, and the whole cloud state, across grain starts, wraps at the region's ends (a short
+// region read fast), reversed and pitch-spread grains, all four slots busy, every window, and
+// grains of an earlier window still sounding when the window changes.
+TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
+    std::vector<float> ramp(1000);
+    for (int i = 0; i < 1000; ++i)
+        ramp[i] = std::sin(static_cast<float>(i) * 0.05f) + static_cast<float>(i) / 2000;
+    const GrainSample whole{ramp.data(), 1000, rate};
+    const GrainSample shortRegion = grainRegion(whole, 0.3f, 0.35f);
+    struct Case {
+        const char* name;
+        GrainSample source;
+        float hz, size, density, spray;
+        bool reverse;
+        unsigned shape, warmShape; // the window of the block and of the grains started before it
+        float pitch, stereo;
+    };
+    const Case cases[] = {
+        {"parabola", whole, 300, 0.05f, 20, 0.1f, false, 0, 0, 0, 0},
+        {"hann, reversed, spread in pitch and pan", whole, 500, 0.08f, 30, 0.5f, true, 1, 1, 7, 0.8f},
+        {"triangle on a short region read fast", shortRegion, 9000, 0.03f, 40, 1, false, 2, 2, 0, 0.3f},
+        {"trapezoid, every slot busy", whole, 200, 0.25f, 40, 0.2f, true, 3, 3, 2, 1},
+        {"window changed while grains sound", whole, 400, 0.2f, 30, 0.3f, false, 2, 1, 0, 0.5f},
+        {"pitch beyond the step limit", shortRegion, 1e9f, 0.02f, 40, 0, true, 0, 0, 0, 0},
+    };
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GranularState::Timing timing = GranularState::timing(c.size, c.density, 0.3f, rate);
+        GranularState framewise, blockwise;
+        for (int n = 0; n < 3000; ++n) {
+            for (GranularState* g : {&framewise, &blockwise}) {
+                g->tick(c.source, timing, c.hz, 0.4f, c.spray, c.reverse, rate, c.warmShape, c.pitch,
+                        c.stereo);
+            }
+        }
+        std::vector<float> hz(256), position(256);
+        std::size_t length = 1;
+        for (int block = 0; block < 60; ++block) {
+            const std::size_t n = length;
+            length = length * 7 % 255 + 1; // 1, 8, 57, 145, ...
+            for (std::size_t f = 0; f < n; ++f) {
+                hz[f] = c.hz *
+                        (1 + 0.01f * std::sin(static_cast<float>(block * 256 + static_cast<int>(f)) * 0.01f));
+                position[f] =
+                    0.5f + 0.4f * std::sin(static_cast<float>(block) + static_cast<float>(f) * 0.003f);
+            }
+            std::vector<float> outA(n, 0.25f), sideA(n, -0.5f), outB = outA, sideB = sideA;
+            const float weight = 0.7f;
+            for (std::size_t f = 0; f < n; ++f) {
+                outA[f] += weight * framewise.tick(c.source, timing, hz[f], position[f], c.spray, c.reverse,
+                                                   rate, c.shape, c.pitch, c.stereo);
+                sideA[f] += framewise.side * weight;
+            }
+            blockwise.tickBlock(c.source, timing, hz.data(), position.data(), c.spray, c.reverse, rate,
+                                c.shape, c.pitch, c.stereo, weight, n, outB.data(), sideB.data());
+            for (std::size_t f = 0; f < n; ++f) {
+                ASSERT_TRUE(same(outA[f], outB[f])) << "block " << block << " frame " << f;
+                ASSERT_TRUE(same(sideA[f], sideB[f])) << "block " << block << " frame " << f;
+            }
+            ASSERT_TRUE(same(framewise.until, blockwise.until));
+            ASSERT_TRUE(same(framewise.scan, blockwise.scan));
+            ASSERT_TRUE(same(framewise.side, blockwise.side));
+            ASSERT_EQ(framewise.seed, blockwise.seed);
+            for (std::size_t i = 0; i < 4; ++i) {
+                const Grain& a = framewise.grains[i];
+                const Grain& b = blockwise.grains[i];
+                ASSERT_EQ(a.active, b.active) << i;
+                ASSERT_EQ(a.played, b.played) << i;
+                ASSERT_TRUE(same(a.cursor, b.cursor) && same(a.phase, b.phase)) << i;
+            }
         }
     }
 }

@@ -171,6 +171,59 @@ TEST(SynthRamp, ReinstallingTheSoundingPresetNeverChangesTheOutput) {
     }
 }
 
+// Hybrid voices are filtered four to a vector, beside whatever voices and fading tails share
+// the block. A voice must not hear its neighbours: played alone, or among voices that start,
+// steal, fall silent mid-block and fade out as tails, it leaves the same filter state and side
+// to the bit, with the filters in vector lanes and with the drive that keeps them frame by frame.
+TEST(SynthRamp, AHybridVoiceDoesNotDependOnItsNeighbours) {
+    Preset p;
+    p.hybrid = true;
+    p.osc[0].unison = 2;
+    p.osc[0].stereo = 0.5f;
+    p.osc[1].source = OscSource::Pluck;
+    p.osc[1].level = 0.5f;
+    p.filterType = 1;
+    p.filter = {0.01f, 0.2f, 0.3f, 0.1f}; // the cutoff moves while the voices start and end
+    p.amp = {0.005f, 0.1f, 0.6f, 0.02f};
+    p.noiseLevel = 0.2f;
+    Preset driven = p;
+    driven.filterDrive = 0.3f;
+    Preset mono = p;
+    mono.osc[0].stereo = 0;
+    for (const Preset& sound : {p, driven, mono}) {
+        SCOPED_TRACE(sound.filterDrive > 0 ? "driven" : sound.osc[0].stereo > 0 ? "stereo" : "mono");
+        auto alone = std::make_unique<Synth>(test::rate);
+        auto crowded = std::make_unique<Synth>(test::rate);
+        for (Synth* s : {alone.get(), crowded.get()}) {
+            s->setPreset(sound);
+            for (int k = 0; k < 7; ++k) s->noteOn(40 + 3 * k, 0.8f, 1);
+        }
+        alone->panic(); // the same note stamps follow in both engines
+        for (Synth* s : {alone.get(), crowded.get()}) s->noteOn(60, 0.9f, 0);
+        const auto voiceOf60 = [](const Synth& s) -> const Voice& {
+            for (int slot = 0; slot < Synth::voiceCount; ++slot) {
+                if (s.voice(slot).note == 60 && s.voice(slot).amp.active()) return s.voice(slot);
+            }
+            ADD_FAILURE() << "note 60 is not sounding";
+            return s.voice(0);
+        };
+        for (int step = 0; step < 40; ++step) {
+            // Six steals, and seven voices are older than note 60's, so it is never the one taken.
+            // Each stolen voice fades out as a tail.
+            if (step % 5 == 1 && step < 30) crowded->noteOn(70 + step, 0.6f, 2);
+            if (step % 7 == 3) crowded->noteOff(40 + 3 * (step % 7), 1);
+            if (step % 9 == 4) crowded->noteOff(70 + step - 3, 2);
+            render(*alone, 37 + 61 * (step % 4));
+            render(*crowded, 37 + 61 * (step % 4));
+            const Voice& a = voiceOf60(*alone);
+            const Voice& b = voiceOf60(*crowded);
+            ASSERT_EQ(a.filter.states(), b.filter.states()) << "step " << step;
+            ASSERT_EQ(a.filterRight.states(), b.filterRight.states()) << "step " << step;
+            ASSERT_EQ(a.stereoSide, b.stereoSide) << "step " << step;
+        }
+    }
+}
+
 TEST(SynthRamp, SwitchesTakeEffectFromTheTargetBeforeTheRampEnds) {
     auto synth = std::make_unique<Synth>(test::rate);
     Preset p = test::sinePreset();

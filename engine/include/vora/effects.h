@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace vora {
 
@@ -20,6 +21,10 @@ class Effects {
     // all <= 0 the frame passes unchanged and nothing moves.
     void tick(float& l, float& r, float drive, float time, float feedback, float wet, float reverb,
               float rate, float decay, float damping, float driveBlend);
+    // `frames` interleaved stereo frames in place with the same settings: the same as ticking them
+    // one after another.
+    void process(float* stereo, std::size_t frames, float drive, float time, float feedback, float wet,
+                 float reverb, float rate, float decay, float damping, float driveBlend);
     // Clears the lines, combs and positions; the smoothed delay time stays.
     void reset();
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace vora {
@@ -146,6 +147,13 @@ struct GranularState {
         side = sideSum * t.gain;
         return sum * t.gain;
     }
+
+    // `frames` ticks with the same timing and source: out[f] += weight x the sample and side[f] +=
+    // its side x weight, the values `tick` gives frame after frame (the four grains are computed
+    // side by side, see granular.cpp). `hz` and `position` hold each frame's value.
+    void tickBlock(GrainSample source, const Timing& t, const float* hz, const float* position, float spray,
+                   bool reverse, float rate, unsigned shape, float pitchSpread, float stereo, float weight,
+                   std::size_t frames, float* out, float* sideOut);
 
   private:
     // A due grain takes the first free slot; with all four busy it is skipped, not queued.

@@ -1,0 +1,231 @@
+// The grain cloud over a block, its four grains side by side in vector lanes.
+//
+// A grain's sample read, window, advance and wrap are a short piece of arithmetic, but done
+// grain by grain they cost four times the instructions and the loop branches on every grain's
+// state. Each lane computes exactly what GranularState::tick computes for its grain, silent lanes
+// add +0 to the sums (which start at +0 and so never hold -0), and the sums are taken in grain
+// order, so the result is the same to the bit.
+#include <vora/granular.h>
+
+#include "voice_lanes.h"
+
+#include <cstring>
+
+namespace vora {
+namespace {
+
+using lanes::F4;
+using lanes::I4;
+
+// grainWindow for every lane.
+[[gnu::always_inline]] inline F4 windows(unsigned shape, F4 h) {
+    using namespace lanes;
+    switch (shape) {
+    case 0:
+        return 4.0f * h * (1.0f - h);
+    case 1: {
+        const F4 x = pi * (h - 0.5f);
+        const F4 x2 = x * x;
+        const F4 c =
+            1.0f +
+            x2 * (-1.0f / 2 + x2 * (1.0f / 24 + x2 * (-1.0f / 720 + x2 * (1.0f / 40320 - x2 / 3628800.0f))));
+        return c * c;
+    }
+    case 2:
+        return 1.0f - abs(2.0f * h - 1.0f);
+    default: {
+        const F4 rest = 1.0f - h;
+        const F4 nearer = select(rest < h, rest, h); // std::min(h, 1 - h)
+        const F4 ramp = 12.0f * nearer;
+        return select(splat(1.0f) < ramp, splat(1.0f), ramp); // std::min(ramp, 1)
+    }
+    }
+}
+
+// The four grains' state in lanes. Lanes of silent grains (whose sample may be gone) read from a
+// silent stand-in, so that every lane may load without a test.
+struct GrainLanes {
+    F4 cursor, step, phase, phaseStep, pan, length;
+    I4 played, frames, active;
+    std::array<const float*, 4> data;
+    std::array<unsigned, 4> shape;
+
+    void load(const std::array<Grain, 4>& grains) {
+        static constexpr std::array<float, 2> silence{};
+        for (int l = 0; l < 4; ++l) {
+            const Grain& g = grains[static_cast<std::size_t>(l)];
+            const bool sounding = g.active && g.sample.data != nullptr;
+            cursor[l] = sounding ? g.cursor : 0.0f;
+            step[l] = g.step;
+            phase[l] = g.phase;
+            phaseStep[l] = g.phaseStep;
+            pan[l] = g.pan;
+            length[l] = sounding ? static_cast<float>(g.sample.frames) : 0.0f;
+            played[l] = static_cast<std::int32_t>(g.played);
+            frames[l] = sounding ? static_cast<std::int32_t>(g.sample.frames) : 2; // the stand-in's
+            active[l] = sounding ? -1 : 0;
+            data[static_cast<std::size_t>(l)] = sounding ? g.sample.data : silence.data();
+            shape[static_cast<std::size_t>(l)] = g.shape;
+        }
+    }
+
+    // Only grains that sounded at load can have moved.
+    void store(std::array<Grain, 4>& grains) const {
+        for (int l = 0; l < 4; ++l) {
+            Grain& g = grains[static_cast<std::size_t>(l)];
+            if (!g.active || g.sample.data == nullptr) continue;
+            g.cursor = cursor[l];
+            g.phase = phase[l];
+            g.played = static_cast<unsigned>(played[l]);
+            g.active = active[l] != 0;
+        }
+    }
+
+    // Every sounding grain has the window `s`.
+    bool uniform(unsigned s) const {
+        for (int l = 0; l < 4; ++l) {
+            if (active[l] != 0 && shape[static_cast<std::size_t>(l)] != s) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void GranularState::tickBlock(GrainSample source, const Timing& t, const float* hz, const float* position,
+                              float spray, bool reverse, float rate, unsigned shape, float pitchSpread,
+                              float stereo, float weight, std::size_t frames, float* out, float* sideOut) {
+    using namespace lanes;
+    if (source.data == nullptr || source.frames < 2) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            out[f] += weight *
+                      tick(source, t, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo);
+            sideOut[f] += side * weight;
+        }
+        return;
+    }
+    const float gain = t.gain;
+    GrainLanes g;
+    g.load(grains);
+    bool uniform = g.uniform(shape);
+    // The countdown and the scan in locals: as members they might alias `out`, which would make
+    // every frame store and reload them.
+    float wait = until;
+    float scanned = scan;
+    // Each frame's grain outputs and pan-weighted outputs, summed four frames at a time.
+    std::array<F4, 4> outs, pans;
+    std::size_t first = 0; // the frame of outs[0]
+    const auto sums = [&](std::size_t n) {
+        if (n == 4) {
+            // Transposed to one vector per grain (lane j: frame j), the sum of each frame takes
+            // the grains in the same order as tick.
+            const auto sum = [](const std::array<F4, 4>& y) {
+                const F4 a = __builtin_shufflevector(y[0], y[1], 0, 4, 1, 5); // grains 0, 1 of frames 0, 1
+                const F4 b = __builtin_shufflevector(y[2], y[3], 0, 4, 1, 5);
+                const F4 c = __builtin_shufflevector(y[0], y[1], 2, 6, 3, 7); // grains 2, 3
+                const F4 d = __builtin_shufflevector(y[2], y[3], 2, 6, 3, 7);
+                const F4 grain0 = __builtin_shufflevector(a, b, 0, 1, 4, 5);
+                const F4 grain1 = __builtin_shufflevector(a, b, 2, 3, 6, 7);
+                const F4 grain2 = __builtin_shufflevector(c, d, 0, 1, 4, 5);
+                const F4 grain3 = __builtin_shufflevector(c, d, 2, 3, 6, 7);
+                return (((0.0f + grain0) + grain1) + grain2) + grain3;
+            };
+            F4 o, p;
+            std::memcpy(&o, out + first, sizeof o);
+            std::memcpy(&p, sideOut + first, sizeof p);
+            o += weight * (sum(outs) * gain);
+            p += (sum(pans) * gain) * weight;
+            std::memcpy(out + first, &o, sizeof o);
+            std::memcpy(sideOut + first, &p, sizeof p);
+            return;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            const F4 y = outs[j], q = pans[j];
+            out[first + j] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
+            sideOut[first + j] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
+        }
+    };
+    for (std::size_t f = 0; f < frames; ++f) {
+        if (wait <= 0) {
+            g.store(grains);
+            scan = scanned;
+            startGrain(source, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo,
+                       t.grainLength);
+            wait += t.interval;
+            g.load(grains);
+            uniform = g.uniform(shape);
+        }
+        wait -= 1;
+        scanned += t.scanStep;
+        if (!(scanned >= 0 && scanned < 1)) {
+            scanned -= std::floor(scanned);
+            if (!(scanned >= 0 && scanned < 1)) scanned = 0;
+        }
+
+        const I4 live = g.active;
+        const I4 i = __builtin_convertvector(g.cursor, I4);
+        const I4 next = i + 1;
+        F4 a, b;
+        if (all(next < g.frames)) {
+            // No lane wraps to frame 0: each lane's two neighbouring frames in one load.
+            using F2 = float __attribute__((vector_size(8)));
+            std::array<F2, 4> pairs;
+            for (int l = 0; l < 4; ++l) {
+                std::memcpy(&pairs[static_cast<std::size_t>(l)], g.data[static_cast<std::size_t>(l)] + i[l],
+                            sizeof(F2));
+            }
+            const F4 low = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 2, 3);
+            const F4 high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3);
+            a = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+            b = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+        } else {
+            const I4 j = select(next < g.frames, next, splat(0));
+            for (int l = 0; l < 4; ++l) {
+                const float* data = g.data[static_cast<std::size_t>(l)];
+                a[l] = data[i[l]];
+                b[l] = data[j[l]];
+            }
+        }
+        const F4 v = a + (b - a) * (g.cursor - __builtin_convertvector(i, F4));
+        F4 w;
+        if (uniform) {
+            w = windows(shape, g.phase);
+        } else {
+            for (int l = 0; l < 4; ++l) w[l] = grainWindow(g.shape[static_cast<std::size_t>(l)], g.phase[l]);
+        }
+        const F4 y = keep(live, v * w);
+        g.played = select(live, g.played + 1, g.played);
+        g.phase = select(live, __builtin_convertvector(g.played, F4) * g.phaseStep, g.phase);
+        g.active = live & ~(g.phase >= 1.0f - 1e-6f);
+        F4 c = g.cursor + g.step;
+        const I4 outside = live & ~((c >= 0.0f) & (c < g.length));
+        if (any(outside)) {
+            for (int l = 0; l < 4; ++l) {
+                if (outside[l] == 0) continue;
+                const float length = g.length[l];
+                float wrapped = c[l] - length * std::floor(c[l] / length);
+                if (!(wrapped >= 0 && wrapped < length)) wrapped = 0;
+                c[l] = wrapped;
+            }
+        }
+        g.cursor = select(live, c, g.cursor);
+        const std::size_t j = f - first;
+        outs[j] = y;
+        pans[j] = keep(live, y * g.pan);
+        if (j == 3) {
+            sums(4);
+            first = f + 1;
+        }
+    }
+    const std::size_t left = frames - first;
+    if (left > 0) sums(left);
+    if (frames > 0) {
+        const F4 q = pans[left > 0 ? left - 1 : 3]; // the last frame's
+        side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain;
+    }
+    g.store(grains);
+    until = wait;
+    scan = scanned;
+}
+
+} // namespace vora

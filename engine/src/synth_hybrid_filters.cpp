@@ -1,0 +1,147 @@
+// The output stage of the hybrid voices: mixer, noise, level and the left and right filters.
+//
+// Each filter tick is one long chain of dependent operations, and a voice's next frame waits for
+// it. Filtered one voice after another the processor would mostly wait, so every hybrid voice and
+// tail of the block is first rendered up to its filter into a lane (hybridFilterInput), and then
+// the filters of four lanes run side by side in one vector, the left filters in one and the right
+// ones in another, every group of four in the same pass over the frames, so that up to eight
+// independent chains overlap. Each lane computes exactly what Filter::process computes, so the
+// output is the same to the bit as filtering the voices one at a time.
+#include "synth_core.h"
+#include "voice_lanes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace vora {
+namespace {
+
+constexpr auto target(ModTarget t) { return static_cast<std::size_t>(t); }
+
+float limit(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
+
+} // namespace
+
+// The mixed oscillators of hybridVoice (with the controls of each frame) through the mixer, the
+// noise and the level, into the voice's lane with the frame's cutoff exponent. Without drive and
+// mode fade the filters wait for filterHybridLanes; otherwise they run here, frame by frame.
+void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
+    const HybridScratch& k = hybridScratch_;
+    HybridLanes& lanes = hybridLanes_;
+    const ModRows mods = modRows();
+    const bool noise = noiseActive_ && v.channel != grainChannel;
+    if (noise) noiseBlock(v, frames);
+    const unsigned mode = preset_.filterType;
+    const bool paired =
+        current_.filterDrive <= 0 && v.filter.settledOn(mode) && v.filterRight.settledOn(mode);
+    lanes.paired[lane] = paired;
+    const std::size_t group = static_cast<std::size_t>(lane / 4);
+    const std::size_t offset = static_cast<std::size_t>(lane % 4);
+    float* x = lanes.x[group].data() + offset;
+    float* side = lanes.side[group].data() + offset;
+    float* level = lanes.level[group].data() + offset;
+    float* exponent = lanes.cutoffExponent[group].data() + offset;
+    const float filterEnv = current_.filterEnv;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        float in = k.x[f] * synthMix_;
+        float s = k.side[f] * synthMix_;
+        float amp = k.amp[f];
+        if (noise) {
+            in = in * k.amp[f] + k.noise[f];
+            s *= k.amp[f];
+            amp = 1;
+        }
+        const float gain = v.velocity * limit(1 + mod[target(ModTarget::Level)], 0, 2) * amp;
+        if (!paired) {
+            v.stereoSide = 0;
+            x[4 * f] = filterVoice(v, in, s, gain, k.env[f], mod);
+            side[4 * f] = v.stereoSide;
+            continue;
+        }
+        x[4 * f] = in;
+        side[4 * f] = s;
+        level[4 * f] = gain;
+        // As filterCoefficients computes it.
+        exponent[4 * f] = filterEnv * k.env[f] + 4 * mod[target(ModTarget::Cutoff)];
+    }
+}
+
+// The paired filters of every lane over the block, in place of their input. Mono content goes
+// through the left filter alone, the right one kept warm while some oscillator spreads in stereo,
+// as in filterVoice.
+void SynthCore::filterHybridLanes() {
+    using namespace lanes;
+    HybridLanes& h = hybridLanes_;
+    const std::size_t groups = static_cast<std::size_t>(h.used + 3) / 4;
+    std::array<FilterLanes, hybridLaneCount / 4> left, right;
+    std::array<I4, hybridLaneCount / 4> frames{}; // a lane's sounding frames, 0 if not paired here
+    std::array<F4, hybridLaneCount / 4> prepared; // the cutoff exponents the coefficients are for
+    std::size_t longest = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        // NaN matches no exponent, so the first frame prepares the coefficients.
+        prepared[g] = splat(std::numeric_limits<float>::quiet_NaN());
+        for (int l = 0; l < 4; ++l) {
+            const std::size_t lane = 4 * g + static_cast<std::size_t>(l);
+            if (lane >= static_cast<std::size_t>(h.used) || !h.paired[lane]) continue;
+            left[g].load(l, h.voice[lane]->filter);
+            right[g].load(l, h.voice[lane]->filterRight);
+            frames[g][l] = static_cast<std::int32_t>(h.frames[lane]);
+            longest = std::max(longest, h.frames[lane]);
+        }
+    }
+    if (longest == 0) return;
+    const float resonance = block_.resonance;
+    // Filter::coefficients' damping, the same for every voice.
+    const float k = resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f);
+    const float cutoff = block_.cutoff;
+    const float rate = rate_;
+    const float piOverRate = pi / rate_;
+    const unsigned mode = preset_.filterType;
+    const I4 stereo = splat(block_.anyStereo ? -1 : 0);
+    for (std::size_t f = 0; f < longest; ++f) {
+        const auto frame = static_cast<std::int32_t>(f);
+        for (std::size_t g = 0; g < groups; ++g) {
+            const I4 active = splat(frame) < frames[g];
+            if (!any(active)) continue;
+            float* xs = h.x[g].data() + 4 * f;
+            float* sides = h.side[g].data() + 4 * f;
+            F4 x, s, level, e;
+            std::memcpy(&x, xs, sizeof x);
+            std::memcpy(&s, sides, sizeof s);
+            std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
+            std::memcpy(&e, h.cutoffExponent[g].data() + 4 * f, sizeof e);
+            // The coefficients change only while the filter envelope or the cutoff route moves.
+            if (any(active & (e != prepared[g]))) {
+                left[g].prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
+                right[g].g = left[g].g;
+                right[g].a = left[g].a;
+                prepared[g] = e;
+            }
+            const I4 mono = s == 0.0f;
+            const F4 l = left[g].tick(x - s, k, mode, active);
+            const F4 r = right[g].tick(x + s, k, mode, active & (~mono | stereo));
+            const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
+            const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
+            x = select(active, out, x);
+            s = select(active, outSide, s);
+            std::memcpy(xs, &x, sizeof x);
+            std::memcpy(sides, &s, sizeof s);
+        }
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        for (int l = 0; l < 4; ++l) {
+            const std::size_t lane = 4 * g + static_cast<std::size_t>(l);
+            if (lane >= static_cast<std::size_t>(h.used) || !h.paired[lane]) continue;
+            Voice& v = *h.voice[lane];
+            left[g].store(l, v.filter);
+            right[g].store(l, v.filterRight);
+            const std::size_t n = h.frames[lane];
+            v.stereoSide = n < h.count[lane] ? 0.0f : h.side[g][4 * (n - 1) + static_cast<std::size_t>(l)];
+        }
+    }
+}
+
+} // namespace vora
