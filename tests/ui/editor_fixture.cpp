@@ -9,6 +9,7 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/input.h"
+#include "ui/screen_state.h"
 
 #include <cmath>
 #include <memory>
@@ -19,27 +20,11 @@ void EditorFixture::SetUp() {
 }
 
 void EditorFixture::resetEditor() {
+    resetScreenState();
     running = true;
     page = 0;
-    row = 0;
     status = "";
-    browser = midiBrowser = drumBrowser = false;
-    namingPattern = namingProject = false;
-    quickStartPage = 0;
-    settingsRow = 0;
-    audioPreference = 0;
-    midiInputChannel = 0;
-    selectedSynthTrack = 0;
-    selectedLfo = 0;
-    fmOperator = {};
-    curvePoint = 0;
-    modRoute = 0;
-    effectPage = 0;
     soundCategory = soundIndex = presetSlot = 0;
-    scopeGain = 2;
-    scopeWindow = 1;
-    scopeFrozen = false;
-    sampleEnabled = false;
     sampleLevel = 0.3f;
     tape = TapeSettings{};
     extraFx = ExtraEffects{};
