@@ -132,9 +132,20 @@ void granular(benchmark::State& state) {
     Pool pool(osc);
     const vora::GrainPlan plan = vora::grainPlan(osc, osc, bank->sample(0));
     const vora::GranularState::Timing timing = vora::GranularState::timing(0.25f, 40, plan.scan, rate);
-    renderPool(state, pool, [&](vora::HybridOscState& s, float hz, int) {
-        return vora::hybridGranular(s, plan, timing, hz, 0.3f, rate) + s.grain.side;
-    });
+    // A block at a time, as the Synth renders it.
+    std::array<float, block> hz{}, position{}, out{}, side{};
+    position.fill(0.3f);
+    for (auto _ : state) {
+        for (int v = 0; v < voices; ++v) {
+            hz.fill(pool.hz[v]);
+            pool.state[v].grain.tickBlock(plan.region, timing, hz.data(), position.data(), plan.spray,
+                                          plan.reverse, rate, plan.shape, plan.pitch, plan.stereo, 1, block,
+                                          out.data(), side.data());
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(side.data());
+    }
+    reportRealTimeFactor(state);
 }
 BENCHMARK(granular)->Arg(0)->Arg(1);
 

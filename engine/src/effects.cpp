@@ -57,7 +57,7 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
     const float reverbLevel = clampLevel(reverb, maxReverb);
     // Samples of a stretch, left and right interleaved, padded to whole vectors.
     constexpr std::size_t stretch = 64;
-    alignas(16) std::array<float, 2 * stretch> c{};
+    alignas(16) std::array<float, 2 * stretch> c;
     const auto saturate = [](float* x, std::size_t count, auto shape) {
         for (std::size_t i = 0; i < count; i += 4) {
             F4 v;
@@ -70,7 +70,8 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
         const std::size_t n = std::min(stretch, frames - done);
         float* io = stereo + 2 * done;
         std::copy_n(io, 2 * n, c.begin());
-        std::fill(c.begin() + static_cast<std::ptrdiff_t>(2 * n), c.end(), 0.0f);
+        // The last vector's padding (at most two samples) is computed and dropped.
+        std::fill(c.data() + 2 * n, c.data() + (2 * n + 3) / 4 * 4, 0.0f);
         // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
         // delay and reverb together.
         saturate(c.data(), 2 * n, [&](F4 in) { return in + (lanes::tanh(g * in) * norm - in) * driveBlend; });

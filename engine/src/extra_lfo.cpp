@@ -95,8 +95,6 @@ float ExtraLfo::tick(unsigned shape, float hz, float morph, float rate) {
     return value_;
 }
 
-void ExtraLfo::setPhase(float phase) { phase_ = wrapPhase(phase); }
-
 float CurveLfo::tick(const std::array<float, 16>& points, const std::array<float, 16>& curves,
                      const std::array<unsigned, 16>& steps, float hz, float rate) {
     const float target = curveWave(points, curves, steps, phase_);
@@ -105,6 +103,6 @@ float CurveLfo::tick(const std::array<float, 16>& points, const std::array<float
     return value_;
 }
 
-void CurveLfo::setPhase(float phase) { phase_ = wrapPhase(phase); }
+void SmoothedLfo::setPhase(float phase) { phase_ = wrapPhase(phase); }
 
 } // namespace vora

@@ -17,10 +17,9 @@ float motionWave(unsigned shape, float phase, float morph);
 float curveWave(const std::array<float, 16>& points, const std::array<float, 16>& curves,
                 const std::array<unsigned, 16>& steps, float phase);
 
-class ExtraLfo {
+// The phase and the smoothed output that LFOs 2 to 4 have in common.
+class SmoothedLfo {
   public:
-    // One sample: returns the smoothed value, then advances the phase by hz / rate.
-    float tick(unsigned shape, float hz, float morph, float rate);
     void reset() {
         phase_ = 0;
         value_ = 0;
@@ -30,26 +29,21 @@ class ExtraLfo {
     void setPhase(float phase);
     float value() const { return value_; }
 
-  private:
+  protected:
     float phase_ = 0;
     float value_ = 0;
 };
 
-class CurveLfo {
+class ExtraLfo : public SmoothedLfo {
+  public:
+    // One sample: returns the smoothed value, then advances the phase by hz / rate.
+    float tick(unsigned shape, float hz, float morph, float rate);
+};
+
+class CurveLfo : public SmoothedLfo {
   public:
     float tick(const std::array<float, 16>& points, const std::array<float, 16>& curves,
                const std::array<unsigned, 16>& steps, float hz, float rate);
-    void reset() {
-        phase_ = 0;
-        value_ = 0;
-    }
-    float phase() const { return phase_; }
-    void setPhase(float phase);
-    float value() const { return value_; }
-
-  private:
-    float phase_ = 0;
-    float value_ = 0;
 };
 
 } // namespace vora

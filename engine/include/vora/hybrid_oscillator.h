@@ -274,23 +274,6 @@ inline GrainPlan grainPlan(const HybridOscillator& target, const HybridOscillato
             switchValue(target.grainShape, 3)};
 }
 
-// The granular source. The pan-weighted side is left in s.grain.side.
-inline float hybridGranular(HybridOscState& s, const GrainPlan& p, const GranularState::Timing& timing,
-                            float f, float position, float rate) {
-    return s.grain.tick(p.region, timing, f, position, p.spray, p.reverse, rate, p.shape, p.pitch, p.stereo);
-}
-
-inline float hybridGranular(HybridOscState& s, const GrainPlan& p, float f, float position, float size,
-                            float density, float rate) {
-    return hybridGranular(s, p, GranularState::timing(size, density, p.scan, rate), f, position, rate);
-}
-
-inline float hybridGranular(HybridOscState& s, const HybridOscillator& target, const HybridOscillator& ramped,
-                            GrainSample whole, float f, float position, float size, float density,
-                            float rate) {
-    return hybridGranular(s, grainPlan(target, ramped, whole), f, position, size, density, rate);
-}
-
 // The pluck: its frequency lowered so that the stretched fundamental stays in tune.
 struct PluckPlan {
     float stiffness = 0; // held to 0..0.01
