@@ -29,8 +29,12 @@ for name in "${names[@]}"; do
     artifacts="$folder/artifacts/$name"
     mkdir -p "$corpus" "$artifacts"
     if [ -d "$root/fuzz/corpus/$name" ]; then cp -r "$root/fuzz/corpus/$name/." "$corpus/"; fi
+    # A one-bar pattern of the current version is about 100 KB; smaller limits would only ever
+    # fuzz it as a truncated file.
+    maxLength=16384
+    if [ "$name" = pattern ]; then maxLength=131072; fi
     echo "Fuzzing $name for ${seconds}s"
-    "$folder/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len=16384 \
+    "$folder/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -max_len="$maxLength" \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" 2>"$work/$name.log" || {
         tail -n 60 "$work/$name.log"
         echo "fuzz_$name failed; the input that broke it is in $artifacts/"

@@ -1,5 +1,6 @@
 // Start-up, the main loop and shutdown of ZANTO Cairn Pro.
 #include "files/sound_assets.h"
+#include "sequencer/session_patterns.h"
 #include "shell/app.h"
 #include "shell/audio_output.h"
 #include "shell/main_loop.h"
@@ -58,6 +59,7 @@ void logCaptureDevices() {
 
 void shutDown() {
     closeAudioOutput();
+    if (!writeSessionPatterns()) std::fputs("Patterns could not be saved for the next start\n", stderr);
     closeMidiPorts();
     closePlatform();
 }
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("ZANTO_SKIP_SPLASH")) showSplash();
     page = trackPage;
     readSettings();
+    readSessionPatterns();
     prepareExtraTracks();
     startAudioOutput();
     logCaptureDevices();

@@ -8,16 +8,21 @@
 
 #include "files/sound_assets.h"
 #include "files/wavetable_builder.h"
+#include "sequencer/pattern_naming.h"
+#include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/audio_output.h"
+#include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
 #include "shell/settings.h"
 #include "shell/tracks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/list_view.h"
+#include "ui/name_keyboard.h"
 #include "ui/offscreen_frame.h"
+#include "ui/roll_page.h"
 #include "ui/screen.h"
 #include "ui/screen_state.h"
 
@@ -74,6 +79,20 @@ void importBrightTable() {
         }
     importedTables[0] = makeTable(cycles, 48000);
     activeTables[1] = &importedTables[0];
+}
+
+// A two-bar phrase on the master roll: a chord, a run of rising velocities and a note longer
+// than the window, so that bars of every shade and a cut-off bar show.
+void writeRollPhrase() {
+    pianoRoll.resizeBars(2);
+    const auto put = [](int tick, int pitch, int velocity, int length) {
+        pianoRoll.notes[static_cast<std::size_t>(tick)][static_cast<std::size_t>(pitch)] = {
+            static_cast<std::uint8_t>(velocity), static_cast<std::uint16_t>(length)};
+    };
+    for (int pitch : {60, 64, 67}) put(0, pitch, 110, 44);
+    for (int k = 0; k < 8; ++k) put(48 + 12 * k, 57 + k, 16 + 15 * k, 9);
+    put(156, 62, 127, 300);
+    currentPatternName = "NIGHT DRIVE - A NAME LONGER THAN THIRTY CHARACTERS";
 }
 
 std::vector<Scene> scenes() {
@@ -267,6 +286,53 @@ std::vector<Scene> scenes() {
             drawBrowserList("KICK  DrumSamples/Kits/Deep/",
                             browserLines({"../", "Loops/", "A.WAV", "b.wav"}, 0, BrowserKind::Drum));
         });
+    add("18-roll-notes-and-playhead", [] {
+        writeRollPhrase();
+        rollStep = 96;
+        rollPitch = 62;
+        visiblePlayhead = 130;
+        pianoRoll.playhead = 130;
+        status = "SAVED NIGHT DRIVE";
+        onPage(rollPage);
+    });
+    add("18-roll-counting-in-1-64t", [] {
+        writeRollPhrase();
+        pianoRoll.resolution = 5;
+        pianoRoll.countInBars = 3;
+        pianoRoll.recording = true;
+        visibleCountIn = 500;
+        rollStep = 230;
+        rollPitch = 127;
+        rollEdit = RollEdit::Velocity;
+        onPage(rollPage);
+    });
+    add("18-roll-export-mode-synth-3", [] {
+        selectedSynthTrack = 2;
+        extraRolls[1].resizeBars(64);
+        exportBars = 64;
+        exportGrains = false;
+        tape.mix = 0.4f;
+        rollPitch = 0;
+        rollStep = 64 * 192 - 12;
+        rollEdit = RollEdit::Export;
+        onPage(rollPage);
+    });
+    add("18-roll-menu", [] {
+        writeRollPhrase();
+        rollMenu = true;
+        menuRow = 7;
+        exportGrains = false;
+        status = "DELETE NOTES IN LAST BAR FIRST";
+        onPage(rollPage);
+    });
+    add("18-roll-name-keyboard-full-draft", [] {
+        rollMenu = true;
+        namingPattern = true;
+        patternDraft = "ABCDEFGHIJKLMNOPQRSTUVWX";
+        nameKey = 38;
+        status = "TYPE A NAME";
+        onPage(rollPage);
+    });
     add(
         "18-roll-pattern-browser-empty",
         [] {

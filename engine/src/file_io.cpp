@@ -35,10 +35,20 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
 }
 
 bool writeFileReplacing(const std::string& path, std::string_view bytes) {
+    return writeClaimedFile(path, bytes, false);
+}
+
+CreateResult createFileExclusive(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+    ::close(fd);
+    return CreateResult::Created;
+}
+
+bool writeClaimedFile(const std::string& path, std::string_view bytes, bool releaseClaim) {
     const std::string temporary = path + ".tmp";
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
+    bool ok = fd >= 0;
     std::size_t written = 0;
     while (ok && written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -50,9 +60,12 @@ bool writeFileReplacing(const std::string& path, std::string_view bytes) {
     }
     // The data must be on the card before the rename makes it the only copy.
     if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) std::remove(temporary.c_str());
+    if (!ok) {
+        if (fd >= 0) std::remove(temporary.c_str());
+        if (releaseClaim) std::remove(path.c_str());
+    }
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/midi.h"
 
+#include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/sample_layer.h"
 #include "shell/settings.h"
@@ -191,8 +192,8 @@ void message(unsigned status, unsigned data1, unsigned data2, int sourceChannel,
     if (status < 0x80 || status > 0xEF || !isDataByte(data1) || !isDataByte(data2)) return;
     const bool live = sourceChannel < 0;
     if (live && !target) {
-        // Live recording into the selected pattern belongs here, ahead of the layering below, so
-        // that a layered note is recorded once.
+        // Recorded here, ahead of the layering below, so that a layered note is recorded once.
+        recordMidi(status, data1, data2);
         const std::array<vora::Synth*, 3> mix = liveMixTargets();
         const bool mixing = std::any_of(mix.begin(), mix.end(), [](vora::Synth* s) { return s != nullptr; });
         if (mixing && layered(status, data1)) {
@@ -237,6 +238,35 @@ void message(unsigned status, unsigned data1, unsigned data2, int sourceChannel,
     }
 }
 
+void recordMidi(unsigned status, unsigned note, unsigned velocity) {
+    if (note > 127 || !pianoRoll.recording || pianoRoll.countInTicks != 0 || pianoRoll.playhead < 0) return;
+    const unsigned kind = status & 0xF0;
+    if (kind != 0x80 && kind != 0x90) return;
+    PianoRoll& pattern = editPattern();
+    const int steps = pattern.ticks();
+    const int grid = drumDivisions[static_cast<std::size_t>(std::clamp(pianoRoll.resolution, 0, 5))];
+    // The edited roll's own position: an extra roll of another length wraps at its own end, so
+    // the master's playhead would put the note where it is not heard.
+    const int playhead = pattern.playing() ? pattern.playhead : pianoRoll.playhead;
+    int& started = recordedStarts[note];
+    if (kind == 0x90 && velocity > 0) {
+        const int step = (playhead + grid / 2) / grid * grid % steps;
+        PianoRoll::Note& cell = pattern.notes[static_cast<std::size_t>(step)][note];
+        cell.velocity = static_cast<std::uint8_t>(velocity);
+        cell.length = static_cast<std::uint16_t>(std::max(1, grid * 3 / 4));
+        started = step + 1;
+        return;
+    }
+    if (started == 0) return;
+    const int step = started - 1;
+    started = 0;
+    if (step >= steps) return; // the pattern shrank since the note began
+    const int elapsed = ((playhead - step) % steps + steps) % steps;
+    // A release just before the quantised start wraps to almost a whole loop: it was a short note.
+    const int length = elapsed > steps - grid ? 1 : std::max(elapsed, 1);
+    pattern.notes[static_cast<std::size_t>(step)][note].length = static_cast<std::uint16_t>(length);
+}
+
 void rollNote(int note, int velocity) {
     // A note outside 0..127 is dropped by message(); velocities are held to the data range so a
     // stray value never turns a release into a dropped message and a stuck note.
@@ -256,6 +286,11 @@ void clearLiveMidi() {
 }
 
 void panic() {
+    // The engine is silenced below, so the roll's notes need no note-offs of their own.
+    pianoRoll.remaining.fill(0);
+    pianoRoll.countInTicks = 0;
+    pianoRoll.playhead = -1;
+    pianoRoll.recording = false;
     if (synth) synth->panic();
     resetSampleLayer();
 }

@@ -51,6 +51,10 @@ void midiByte(MidiPort& port, unsigned char byte);
 // own notes play track 0.
 void message(unsigned status, unsigned data1, unsigned data2, int sourceChannel, vora::Synth* target);
 
+// Writes a live note into the edited pattern while the transport records (after the count-in),
+// its start quantised to the nearest grid line and its length set at the note-off.
+void recordMidi(unsigned status, unsigned note, unsigned velocity);
+
 // The note path of the track-0 pattern; velocity 0 releases the note.
 void rollNote(int note, int velocity);
 
@@ -60,7 +64,7 @@ std::array<vora::Synth*, 3> liveMixTargets();
 // Releases every live note (channels 0..15) of the engines live input plays.
 void clearLiveMidi();
 
-// Silences track 0 and the sample layer at once.
+// Stops track 0's pattern and silences track 0 and the sample layer at once.
 void panic();
 
 // Closes every port; for shutdown.

@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-std::array<SampleVoice, sampleVoiceCount> samples;
+SampleLayer sampleLayer;
+std::array<SampleVoice, sampleVoiceCount>& samples = sampleLayer.voices;
+std::array<bool, sampleChannelCount>& pedal = sampleLayer.pedal;
+std::array<float, sampleChannelCount>& bends = sampleLayer.bends;
+unsigned& nextVoice = sampleLayer.nextVoice;
 float sampleLevel = 0.3f;
 bool sampleEnabled = false;
 unsigned sampleFrames = 0;
 unsigned sampleRate = 48000;
-std::array<bool, sampleChannelCount> pedal{};
-std::array<float, sampleChannelCount> bends{};
-unsigned nextVoice = 0;
 
 namespace {
 
@@ -54,20 +55,20 @@ float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
     return level * sum;
 }
 
-float sampleTick() {
-    const float* pcm = nullptr;
-    unsigned frames = 0;
-    if (bank) {
-        const vora::GrainSample slot = bank->sample(0);
-        pcm = slot.data;
-        frames = std::min(sampleFrames, slot.frames);
-    }
-    return mixSampleVoices(samples, pedal, bends, pcm, frames, sampleEnabled ? sampleLevel : 0);
+SharedSample sharedSample() {
+    if (!bank) return {};
+    const vora::GrainSample slot = bank->sample(0);
+    return {slot.data, std::min(sampleFrames, slot.frames)};
 }
 
-void startSampleVoice(int note, float velocity, int channel) {
+float sampleTick() {
+    const SharedSample sample = sharedSample();
+    return sampleLayer.tick(sample.pcm, sample.frames, sampleEnabled ? sampleLevel : 0);
+}
+
+void SampleLayer::start(int note, float velocity, int channel, unsigned sourceRate) {
     if (!validChannel(channel)) return;
-    SampleVoice& v = samples[nextVoice & (sampleVoiceCount - 1)];
+    SampleVoice& v = voices[nextVoice & (sampleVoiceCount - 1)];
     ++nextVoice;
     v = SampleVoice{};
     v.velocity = velocity;
@@ -76,24 +77,34 @@ void startSampleVoice(int note, float velocity, int channel) {
     v.held = true;
     v.envelope = 1;
     // Note 60 plays the sample at its recorded pitch.
-    v.step = std::exp2((note - 60) / 12.0) * sampleRate / 48000.0;
+    v.step = std::exp2((note - 60) / 12.0) * sourceRate / 48000.0;
 }
 
-void releaseSampleVoices(int note, int channel) {
-    for (SampleVoice& v : samples)
+void SampleLayer::release(int note, int channel) {
+    for (SampleVoice& v : voices)
         if (v.note == note && v.channel == channel) v.held = false;
 }
 
-void resetSampleChannel(int channel) {
+void SampleLayer::resetChannel(int channel) {
     if (!validChannel(channel)) return;
-    pedal[channel] = false;
-    bends[channel] = 0;
-    for (SampleVoice& v : samples)
+    pedal[static_cast<std::size_t>(channel)] = false;
+    bends[static_cast<std::size_t>(channel)] = 0;
+    for (SampleVoice& v : voices)
         if (v.channel == channel) v = SampleVoice{};
 }
 
-void resetSampleLayer() {
-    samples.fill(SampleVoice{});
+void SampleLayer::reset() {
+    voices.fill(SampleVoice{});
     pedal.fill(false);
     bends.fill(0);
 }
+
+void startSampleVoice(int note, float velocity, int channel) {
+    sampleLayer.start(note, velocity, channel, sampleRate);
+}
+
+void releaseSampleVoices(int note, int channel) { sampleLayer.release(note, channel); }
+
+void resetSampleChannel(int channel) { sampleLayer.resetChannel(channel); }
+
+void resetSampleLayer() { sampleLayer.reset(); }

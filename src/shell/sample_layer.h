@@ -17,22 +17,49 @@ struct SampleVoice {
 constexpr int sampleVoiceCount = 8;
 constexpr int sampleChannelCount = 19; // live MIDI 0..15 and the program's own channels 16..18
 
-extern std::array<SampleVoice, sampleVoiceCount> samples;
-extern float sampleLevel;
-extern bool sampleEnabled;
-extern unsigned sampleFrames; // length of bank slot 0
-extern unsigned sampleRate;   // rate of the loaded sample
-extern std::array<bool, sampleChannelCount> pedal;
-extern std::array<float, sampleChannelCount> bends;
-extern unsigned nextVoice; // round-robin voice counter
-
 // One mono frame of the sample layer from `pcm` (`frames` long), scaled by `level`.
 float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
                       const std::array<bool, sampleChannelCount>& pedal,
                       const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
                       float level);
 
-// The next frame of the layer from the shared sample; silent while the layer is off.
+// The voices with their pedal and bend state, as a value: live playback has one, an offline
+// render its own copy.
+struct SampleLayer {
+    std::array<SampleVoice, sampleVoiceCount> voices{};
+    std::array<bool, sampleChannelCount> pedal{};
+    std::array<float, sampleChannelCount> bends{};
+    unsigned nextVoice = 0; // round-robin voice counter
+
+    // Starts the next voice round-robin; `sourceRate` is the sample's own rate. A channel
+    // outside 0..18 is ignored.
+    void start(int note, float velocity, int channel, unsigned sourceRate);
+    void release(int note, int channel);
+    void resetChannel(int channel);
+    void reset();
+    float tick(const float* pcm, unsigned frames, float level) {
+        return mixSampleVoices(voices, pedal, bends, pcm, frames, level);
+    }
+};
+
+// The shared sample the layer plays: bank slot 0 as far as `sampleFrames` reaches.
+struct SharedSample {
+    const float* pcm = nullptr;
+    unsigned frames = 0;
+};
+SharedSample sharedSample();
+
+extern SampleLayer sampleLayer; // the live layer
+extern std::array<SampleVoice, sampleVoiceCount>& samples;
+extern std::array<bool, sampleChannelCount>& pedal;
+extern std::array<float, sampleChannelCount>& bends;
+extern unsigned& nextVoice;
+extern float sampleLevel;
+extern bool sampleEnabled;
+extern unsigned sampleFrames; // length of bank slot 0
+extern unsigned sampleRate;   // rate of the loaded sample
+
+// The next frame of the live layer from the shared sample; silent while the layer is off.
 float sampleTick();
 
 // Starts the next voice round-robin for a note; `channel` outside 0..18 is ignored.

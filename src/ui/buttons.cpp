@@ -5,6 +5,7 @@
 #include "shell/midi.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
+#include "ui/roll_page.h"
 
 #include <vora/floor_mod.h>
 #include <vora/preset.h>
@@ -59,6 +60,7 @@ void selectTrack(int step) {
     // Notes held on the old track would never see their note-off once live MIDI moves on.
     clearLiveMidi();
     selectedSynthTrack = vora::floorMod(selectedSynthTrack + step, synthTracks);
+    followSelectedTrack();
 }
 
 bool trackButton(int action) {
@@ -176,11 +178,13 @@ int keyboard(int key) {
 void button(int action, bool down) {
     if (page == trackPage && down && !browser && trackButton(action)) return;
     if (page == scopePage && down && !browser && scopeButton(action)) return;
+    if (page == rollPage && !browser && editRoll(action, down)) return;
     if (page < 3 && down && !browser && action == bAction) {
         resetBank();
         return;
     }
     if (action == yAction) {
+        if (!down) releaseRollPreview();
         message(down ? 0x90 : 0x80, previewNote, down ? previewVelocity : 0, liveMidiChannel, nullptr);
         return;
     }

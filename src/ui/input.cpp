@@ -7,6 +7,9 @@
 #include "shell/sticks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
+#include "ui/name_keyboard.h"
+#include "ui/roll_input.h"
+#include "ui/roll_menu.h"
 
 #include <vora/floor_mod.h>
 
@@ -33,7 +36,15 @@ ButtonEvent triggerAxis(int index, int value) {
 
 int stepOf(int action) { return action == leftAction || action == l2Action || action == upAction ? -1 : 1; }
 
-bool nameEntry() { return namingPattern || namingProject; }
+// While a name is typed the keyboard takes every press but MENU, which still quits.
+bool nameEntryRule(int action, bool down) {
+    if (!down || !nameEntryOpen()) return false;
+    if (action == menuAction)
+        running = false;
+    else
+        handleNameInput(action);
+    return true;
+}
 
 // SETTINGS page: its two rows are handled here, not by the parameter rows.
 bool settingsRule(int action, bool down) {
@@ -65,7 +76,7 @@ bool settingsRule(int action, bool down) {
 
 // L2 and R2 switch the sub-page of the pages that have one.
 bool triggerSubPageRule(int action, bool down) {
-    if (!down || (action != l2Action && action != r2Action) || browser || nameEntry()) return false;
+    if (!down || (action != l2Action && action != r2Action) || browser || nameEntryOpen()) return false;
     const int step = stepOf(action);
     switch (page) {
     case effectsPage:
@@ -78,6 +89,8 @@ bool triggerSubPageRule(int action, bool down) {
     case settingsPage:
         settingsRow = action == l2Action ? 0 : 1;
         return true;
+    case rollPage:
+        return rollTriggerRule(action);
     default:
         return false;
     }
@@ -85,7 +98,7 @@ bool triggerSubPageRule(int action, bool down) {
 
 // Pages where R2 has a meaning of its own or where recalling a sound makes no sense.
 bool r2RecallsHere() {
-    if (nameEntry()) return false;
+    if (nameEntryOpen() || rollKeepsR2()) return false;
     return page != mixPage && page != scopePage && page != helpPage && page != trackPage &&
            page != settingsPage;
 }
@@ -131,6 +144,10 @@ void dispatchAction(int action, bool down) {
     if (settingsRule(action, down)) return;
     if (triggerSubPageRule(action, down)) return;
     if (down && action == r2Action && r2RecallsHere()) action = recallAction;
+    if (rollMenuInput(action, down)) return;
+    if (rollSlotRule(action, down)) return;
+    if (nameEntryRule(action, down)) return;
+    if (rollCommandRule(action, down)) return;
     if (page == helpPage && down && (action == leftAction || action == rightAction)) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;

@@ -7,6 +7,7 @@
 #include "ui/help_page.h"
 #include "ui/list_view.h"
 #include "ui/palette.h"
+#include "ui/roll_page.h"
 #include "ui/scope_page.h"
 #include "ui/settings_page.h"
 #include "ui/signal_view.h"
@@ -166,11 +167,13 @@ void draw() {
             drawSettings();
         else if (page == trackPage)
             drawTrackSelect();
+        else if (page == rollPage)
+            drawRollPage();
         else if (!ownBodyPage(page))
             drawListPage();
     }
     drawMeter();
-    // The SETTINGS page brings its own help and status lines where the frame's would go.
-    if (page != settingsPage || browser) drawLowerLines();
+    // The SETTINGS and ROLL pages bring their own help and status lines where the frame's would go.
+    if ((page != settingsPage && page != rollPage) || browser) drawLowerLines();
     SDL_RenderPresent(renderer);
 }

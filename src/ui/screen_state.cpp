@@ -1,6 +1,8 @@
 #include "ui/screen_state.h"
 
 #include "files/sound_assets.h"
+#include "sequencer/pattern_naming.h"
+#include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/audio_output.h"
@@ -9,6 +11,8 @@
 #include "shell/tracks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
+#include "ui/name_keyboard.h"
+#include "ui/roll_page.h"
 #include "ui/screen.h"
 
 void resetScreenState() {
@@ -49,4 +53,14 @@ void resetScreenState() {
     tableFiles = {};
     activeFiles = {};
     activeTables = {};
+    resetRollPage();
+    nameKey = 0;
+    patternDraft.clear();
+    currentPatternName.clear();
+    pianoRoll = PianoRoll{};
+    extraRolls = {};
+    exportBars = 4;
+    exportGrains = true;
+    visiblePlayhead = -1;
+    visibleCountIn = 0;
 }

@@ -1,4 +1,5 @@
 // The audio callback called directly with a buffer, the way the output routes call it.
+#include "sequencer/transport.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
 #include "shell/midi.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
 
 namespace {
 
@@ -32,6 +32,10 @@ class AudioCallbackTest : public ::testing::Test {
         extraFx = ExtraEffects{};
     }
     void TearDown() override {
+        pianoRoll = PianoRoll{};
+        extraRolls = {};
+        clickFrames = 0;
+        extrasStarted = false;
         synth.reset();
         for (auto& engine : extraSynths) engine.reset();
         selectedSynthTrack = 0;
@@ -113,14 +117,30 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
     selectedSynthTrack = 1;
     render(64); // first-use work (tables, phases) happens outside the measured calls
     for (int note = 0; note < 8; ++note) {
-        message(0x90, static_cast<unsigned>(48 + note), 100, patternChannel, nullptr); // track 0 and sample layer
+        message(0x90, static_cast<unsigned>(48 + note), 100, patternChannel,
+                nullptr); // track 0 and sample layer
         extraSynths[0]->noteOn(50 + note, 0.8f, 3);
         extraSynths[1]->noteOn(55 + note, 0.8f, 4);
     }
+    // Patterns on all three tracks, recording after a one-bar count-in with its click.
+    for (int track = 0; track < 3; ++track) {
+        PianoRoll& roll = trackPattern(track);
+        roll.resizeBars(track + 1);
+        for (int step = 0; step < roll.ticks(); step += 6)
+            roll.notes[static_cast<std::size_t>(step)][40 + track * 12 + step % 11] = {100, 5};
+    }
+    pianoRoll.bpm = 240;
+    startRecordingLocked();
     std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
     AllocationCount allocations;
-    for (int block = 0; block < 40; ++block) renderInto(block % 2 ? shortBlock : longBlock);
+    for (int block = 0; block < 120; ++block) {
+        renderInto(block % 2 ? shortBlock : longBlock);
+        message(0x90, static_cast<unsigned>(70 + block % 5), 90, liveMidiChannel, nullptr); // recorded
+        message(0x80, static_cast<unsigned>(70 + block % 5), 0, liveMidiChannel, nullptr);
+    }
     EXPECT_EQ(allocations.count(), 0);
+    EXPECT_EQ(pianoRoll.countInTicks, 0); // the count-in ran out and notes were recorded
+    EXPECT_TRUE(extraRolls[1].playing());
 }
 
 } // namespace

@@ -15,4 +15,16 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
 // temporary file is removed and whatever was at `path` before is left as it was.
 bool writeFileReplacing(const std::string& path, std::string_view bytes);
 
+enum class CreateResult { Created, Exists, Failed };
+
+// Creates an empty file at `path` only if nothing is there yet, atomically, so that of several
+// writers racing for one name exactly one gets it. Failed (an unwritable or missing folder, ...)
+// is told apart from Exists so that a caller looking for a free name stops instead of trying on.
+CreateResult createFileExclusive(const std::string& path);
+
+// Like writeFileReplacing, for a `path` claimed with createFileExclusive: the data is renamed over
+// the claim. On failure the temporary file is removed, and so is the claim when `releaseClaim` is
+// set, which frees the name again.
+bool writeClaimedFile(const std::string& path, std::string_view bytes, bool releaseClaim);
+
 } // namespace vora

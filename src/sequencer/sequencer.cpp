@@ -1,0 +1,113 @@
+#include "sequencer/sequencer.h"
+
+#include "sequencer/transport.h"
+#include "shell/instrument.h"
+#include "shell/tracks.h"
+
+#include <vora/synth.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ticksPerBeat = 48;
+
+float engineTempo(int bpm) {
+    return static_cast<float>(std::clamp(bpm, PianoRoll::minBpm, PianoRoll::maxBpm));
+}
+
+void trackSend(Instrument& instrument, int track, int channel, int pitch, int velocity) {
+    if (velocity > 0)
+        instrument.noteOn(track, pitch, velocity / 127.0f, channel);
+    else
+        instrument.noteOff(track, pitch, channel);
+}
+
+void stopExtraRoll(PianoRoll& roll, Instrument& instrument, int track) {
+    roll.stop([&](int pitch, int) { instrument.noteOff(track, pitch, PianoRoll::channel); });
+}
+
+// One tick of the master clock: the click of the count-in, track 0's step, then the extra
+// rolls in lock-step (stopped while counting in, started on the first real step).
+void masterTick(Sequencer& s, Instrument& instrument) {
+    PianoRoll& master = *s.master;
+    if (master.countInTicks > 0 && master.countInTicks % ticksPerBeat == 0 && s.clickFrames)
+        *s.clickFrames = clickLength;
+    const bool counting = master.countInTicks != 0;
+    master.advance(s.sampleRate, [&](int pitch, int velocity) {
+        trackSend(instrument, 0, PianoRoll::channel, pitch, velocity);
+    });
+    for (int t = 1; t <= 2; ++t) {
+        PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)];
+        if (!roll) continue;
+        if (counting) {
+            if (roll->playing()) stopExtraRoll(*roll, instrument, t);
+            continue;
+        }
+        if (!roll->playing()) {
+            roll->start(false);
+            if (vora::Synth* engine = instrument.engines[static_cast<std::size_t>(t)])
+                engine->setTempo(engineTempo(master.bpm));
+        }
+        roll->bpm = master.bpm;
+        roll->advance(s.sampleRate, [&](int pitch, int velocity) {
+            trackSend(instrument, t, PianoRoll::channel, pitch, velocity);
+        });
+    }
+    if (!counting && s.extrasStarted) *s.extrasStarted = true;
+}
+
+} // namespace
+
+Sequencer liveSequencer() {
+    Sequencer live;
+    live.master = &pianoRoll;
+    live.extra = {&extraRolls[0], &extraRolls[1]};
+    live.audition = &audition;
+    live.auditionActive = &auditionActive;
+    live.extrasStarted = &extrasStarted;
+    live.clickFrames = &clickFrames;
+    live.selectedTrack = selectedSynthTrack;
+    live.sampleRate = 48000;
+    return live;
+}
+
+int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
+    int count = limit;
+    if (s.auditionActive && *s.auditionActive) {
+        // While a browsed pattern is auditioned the transport holds still.
+        PianoRoll& roll = *s.audition;
+        if (roll.framesToEvent == 0)
+            roll.advance(s.sampleRate, [&](int pitch, int velocity) {
+                trackSend(instrument, s.selectedTrack, auditionChannel, pitch, velocity);
+            });
+        return std::min(count, roll.framesToEvent);
+    }
+    if (!s.master->playing()) {
+        if (s.extrasStarted && *s.extrasStarted) resetExtraRolls(s, instrument);
+        return count;
+    }
+    if (s.master->framesToEvent == 0) masterTick(s, instrument);
+    return std::min(count, s.master->framesToEvent);
+}
+
+void sequencerElapse(Sequencer& s, int frames) {
+    if (s.auditionActive && *s.auditionActive)
+        s.audition->framesToEvent -= frames;
+    else if (s.master->playing())
+        s.master->framesToEvent -= frames;
+}
+
+int renderSequencedChunk(Sequencer& s, Instrument& instrument, float* stereo, int limit) {
+    const int count = sequencerTick(s, instrument, std::min(limit, chunkFrames));
+    if (count < 1) return 0;
+    sequencerElapse(s, count);
+    instrument.renderChunk(stereo, count, s.transportPlaying());
+    return count;
+}
+
+void resetExtraRolls(Sequencer& s, Instrument& instrument) {
+    for (int t = 1; t <= 2; ++t)
+        if (PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)]) stopExtraRoll(*roll, instrument, t);
+    if (s.extrasStarted) *s.extrasStarted = false;
+}

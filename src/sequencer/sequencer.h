@@ -1,0 +1,39 @@
+// The sequencer tick over explicit state: the rolls, the audition and the count-in click of one
+// transport, sending notes to one instrument. The audio callback runs it over the live state; an
+// offline render runs it over private copies, so playback and export share every step.
+#pragma once
+
+#include "sequencer/piano_roll.h"
+
+#include <array>
+
+struct Instrument;
+
+struct Sequencer {
+    PianoRoll* master = nullptr; // track 0's roll and the transport clock
+    std::array<PianoRoll*, 2> extra{};
+    PianoRoll* audition = nullptr;
+    bool* auditionActive = nullptr;
+    bool* extrasStarted = nullptr; // a real step ran since the transport last reset
+    int* clickFrames = nullptr;
+    int selectedTrack = 0; // the track an audition plays on
+    int sampleRate = 48000;
+
+    bool transportPlaying() const { return master->playing(); }
+};
+
+// The view of the program's live sequencer state.
+Sequencer liveSequencer();
+
+// Runs whatever clock is due at this frame and returns how many frames (1..limit) may be
+// rendered before the next event; 0 only for a stopped clock (a tempo of 0).
+int sequencerTick(Sequencer& sequencer, Instrument& instrument, int limit);
+// Counts `frames` rendered frames off the running clock.
+void sequencerElapse(Sequencer& sequencer, int frames);
+// One chunk of the whole program: runs the clocks that are due, then renders up to the next
+// event but no more than `limit` frames into `stereo` (unclipped). Returns the frames rendered;
+// 0 only when a clock has no tempo. The audio callback and the offline render both go through it.
+int renderSequencedChunk(Sequencer& sequencer, Instrument& instrument, float* stereo, int limit);
+// Stops the extra rolls (their notes released) so the next real step starts them in step with
+// the master again.
+void resetExtraRolls(Sequencer& sequencer, Instrument& instrument);

@@ -1,0 +1,48 @@
+// The whole instrument as one value-type view: the three track engines, the sample layer, the
+// count-in click and the master chain. The audio callback renders through a view of the live
+// state; an offline render builds a view of private copies and runs the very same code, so the
+// two agree sample for sample.
+#pragma once
+
+#include "shell/extra_fx.h"
+#include "shell/sample_layer.h"
+
+#include <array>
+
+namespace vora {
+class Synth;
+}
+
+// Frames of one count-in click: a 2 kHz square decaying over 15 ms.
+constexpr int clickLength = 720;
+// The largest chunk the instrument renders at once.
+constexpr int chunkFrames = 512;
+
+struct Instrument {
+    std::array<vora::Synth*, 3> engines{}; // tracks 0..2; a null engine is silent
+    SampleLayer* sampleLayer = nullptr;    // follows track 0's notes
+    SharedSample sample;                   // what the sample layer plays
+    unsigned sampleSourceRate = 48000;     // the sample's own rate
+    float sampleGain = 0;                  // 0 while the layer is off
+    int* clickFrames = nullptr;            // click frames still to sound
+    TapeProcessor* tapeProcessor = nullptr;
+    const TapeSettings* tape = nullptr;
+    ExtraProcessor* extraProcessor = nullptr;
+    const ExtraEffects* extraFx = nullptr;
+    int sampleRate = 48000;
+
+    // A note of one of the program's own sources on a track; track 0's notes also play the
+    // sample layer. `velocity` is 0..1.
+    void noteOn(int track, int note, float velocity, int channel);
+    void noteOff(int track, int note, int channel);
+
+    // Renders 1..chunkFrames frames of interleaved stereo into `stereo`: every track, the sample
+    // layer, the click (only while the transport plays) and the master chain. Not clipped.
+    void renderChunk(float* stereo, int frames, bool transportPlaying);
+};
+
+// The view of the program's live state that the audio callback renders.
+Instrument liveInstrument();
+
+// The output stage: +-0.95, and silence for a NaN, which would pass a plain clamp.
+float clipOutput(float value);

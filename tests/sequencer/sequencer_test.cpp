@@ -1,0 +1,193 @@
+// The sequencer tick and the chunk render over private state: what the audio callback and an
+// offline render share.
+#include "sequencer/sequencer.h"
+#include "shell/instrument.h"
+
+#include <vora/factory_bank.h>
+#include <vora/synth.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A private instrument and transport: three engines, a sample layer with its own sample, the
+// master chain, and the three rolls.
+struct Rig {
+    std::array<std::unique_ptr<vora::Synth>, 3> engines;
+    SampleLayer samples;
+    std::vector<float> pcm;
+    TapeSettings tapeSettings;
+    TapeProcessor tape;
+    ExtraEffects extraSettings;
+    ExtraProcessor extra;
+    PianoRoll master;
+    std::array<PianoRoll, 2> extraRolls;
+    PianoRoll audition;
+    bool auditionActive = false;
+    bool extrasStarted = false;
+    int click = 0;
+    Sequencer sequencer;
+    Instrument instrument;
+
+    explicit Rig(bool effects) {
+        for (int t = 0; t < 3; ++t) {
+            engines[t] = std::make_unique<vora::Synth>(48000.0f);
+            vora::Preset sound = vora::qel::factoryPreset(effects ? 20 + 17 * t : 0);
+            if (effects) {
+                sound.delayMix = 0.3f;
+                sound.reverbMix = 0.25f;
+                sound.arpEnabled = t == 2;
+            }
+            engines[t]->setPreset(sound);
+        }
+        pcm.resize(20000);
+        for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = 0.4f * std::sin(0.03f * static_cast<float>(i));
+        if (effects) {
+            tapeSettings.mix = 0.6f;
+            tapeSettings.hiss = 0.2f;
+            extraSettings.crusher = 0.3f;
+            extraSettings.tremolo = 0.4f;
+        }
+        sequencer.master = &master;
+        sequencer.extra = {&extraRolls[0], &extraRolls[1]};
+        sequencer.audition = &audition;
+        sequencer.auditionActive = &auditionActive;
+        sequencer.extrasStarted = &extrasStarted;
+        sequencer.clickFrames = &click;
+        instrument.engines = {engines[0].get(), engines[1].get(), engines[2].get()};
+        instrument.sampleLayer = &samples;
+        instrument.sample = {pcm.data(), static_cast<unsigned>(pcm.size())};
+        instrument.sampleGain = effects ? 0.5f : 0.0f;
+        instrument.clickFrames = &click;
+        instrument.tapeProcessor = &tape;
+        instrument.tape = &tapeSettings;
+        instrument.extraProcessor = &extra;
+        instrument.extraFx = &extraSettings;
+    }
+    Rig(const Rig&) = delete;
+
+    // Renders `frames` frames with chunks no longer than `nextLimit()` returns.
+    template <class Limit> std::vector<float> render(int frames, Limit nextLimit) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+        for (int done = 0; done < frames;) {
+            const int count = renderSequencedChunk(sequencer, instrument, out.data() + 2 * done,
+                                                   std::min(frames - done, nextLimit()));
+            if (count < 1) break;
+            done += count;
+        }
+        return out;
+    }
+    std::vector<float> render(int frames) {
+        return render(frames, [] { return chunkFrames; });
+    }
+};
+
+void writeSong(Rig& rig) {
+    rig.master.bpm = 133;
+    rig.master.resizeBars(2);
+    rig.extraRolls[0].resizeBars(1);
+    rig.extraRolls[1].resizeBars(3);
+    for (int step = 0; step < 2 * 192; step += 12) {
+        rig.master.notes[static_cast<std::size_t>(step)][48 + step % 24] = {100, 7};
+        rig.master.notes[static_cast<std::size_t>(step)][60 + step % 7] = {70, 30};
+    }
+    for (int step = 0; step < 192; step += 8)
+        rig.extraRolls[0].notes[static_cast<std::size_t>(step)][36 + step % 5] = {120, 5};
+    for (int step = 5; step < 3 * 192; step += 48)
+        for (int chord : {0, 4, 7})
+            rig.extraRolls[1].notes[static_cast<std::size_t>(step)][57 + chord] = {90, 40};
+}
+
+} // namespace
+
+TEST(SequencerRender, OutputDoesNotDependOnHowFramesAreCutIntoChunks) {
+    Rig whole(true), uneven(true);
+    for (Rig* rig : {&whole, &uneven}) {
+        writeSong(*rig);
+        rig->master.countInBars = 1;
+        rig->master.start(true); // count-in with its click, then the song
+    }
+    const int frames = 48000 * 4;
+    const std::vector<float> a = whole.render(frames);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(1, 511);
+    const std::vector<float> b = uneven.render(frames, [&] { return length(random); });
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    double energy = 0;
+    for (std::size_t i = 48000 * 2; i < a.size(); ++i) energy += a[i] * a[i];
+    EXPECT_GT(energy, 1.0); // the song after the count-in is heard
+}
+
+TEST(SequencerRender, ANoteReachesItsEngineOnItsTicksExactFrame) {
+    Rig rig(false);
+    rig.master.notes[5][69] = {127, 20}; // tick 5 at 120 BPM: frame 2500
+    rig.master.start(false);
+    const std::vector<float> out = rig.render(4000, [] { return 512; });
+    int first = -1;
+    for (int i = 0; i < 4000 && first < 0; ++i)
+        if (out[2 * i] != 0.0f || out[2 * i + 1] != 0.0f) first = i;
+    EXPECT_GE(first, 2500);
+    EXPECT_LE(first, 2502); // an oscillator starting at phase 0 may give a zero first sample
+}
+
+TEST(SequencerTick, CountInClicksOnEveryBeatThenTheExtraRollsStartWithTheMaster) {
+    Rig rig(false);
+    rig.master.countInBars = 2;
+    rig.master.resizeBars(4);
+    rig.extraRolls[0].resizeBars(1);
+    rig.extraRolls[1].resizeBars(3);
+    rig.master.start(true);
+    int clicks = 0;
+    for (int tick = 0; tick < 384; ++tick) {
+        rig.master.framesToEvent = 0;
+        sequencerTick(rig.sequencer, rig.instrument, 512);
+        if (rig.click == clickLength) ++clicks;
+        rig.click = 0;
+        ASSERT_FALSE(rig.extraRolls[0].playing());
+    }
+    EXPECT_EQ(clicks, 8); // one per beat of two bars
+    EXPECT_EQ(rig.master.playhead, 4 * 192 - 1);
+    // Ten loops of the master: the 1-bar roll wraps four times per loop, the 3-bar roll at its own end.
+    for (int tick = 0; tick < 10 * 4 * 192; ++tick) {
+        rig.master.framesToEvent = 0;
+        sequencerTick(rig.sequencer, rig.instrument, 512);
+        ASSERT_EQ(rig.master.playhead, tick % (4 * 192));
+        ASSERT_EQ(rig.extraRolls[0].playhead, tick % 192);
+        ASSERT_EQ(rig.extraRolls[1].playhead, tick % (3 * 192));
+        ASSERT_EQ(rig.click, 0);
+    }
+}
+
+TEST(SequencerTick, StoppingTheMasterStopsTheExtraRollsAndReleasesTheirNotes) {
+    Rig rig(false);
+    rig.extraRolls[0].notes[0][50] = {100, 150};
+    rig.master.start(false);
+    rig.render(3000);
+    ASSERT_GT(rig.engines[1]->activeVoices(), 0);
+    rig.master.stop([](int, int) {});
+    rig.render(48000); // long enough for the release to end
+    EXPECT_FALSE(rig.extraRolls[0].playing());
+    EXPECT_EQ(rig.engines[1]->activeVoices(), 0);
+}
+
+TEST(SequencerTick, AnAuditionHoldsTheTransportAndPlaysOnTheSelectedTrack) {
+    Rig rig(false);
+    rig.master.start(false);
+    rig.audition.notes[0][72] = {100, 100};
+    rig.audition.start(false);
+    rig.auditionActive = true;
+    rig.sequencer.selectedTrack = 2;
+    rig.render(5000);
+    EXPECT_EQ(rig.master.playhead, rig.master.ticks() - 1); // not one tick further
+    EXPECT_EQ(rig.audition.playhead, 9);
+    EXPECT_GT(rig.engines[2]->activeVoices(), 0);
+    EXPECT_EQ(rig.engines[0]->activeVoices(), 0);
+}
