@@ -2,6 +2,7 @@
 
 #include "library/preset_paths.h"
 #include "shell/app.h"
+#include "shell/audio.h"
 #include "shell/midi.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
@@ -141,27 +142,6 @@ void turnPage(int step) {
     if (page == generatorPage && !editorCanUseGrainGenerator()) page += step;
 }
 
-void saveEnginePreset() {
-    std::string error;
-    if (vora::savePreset(presetPath(presetSlot), patch, error))
-        status = "ENGINE PRESET SAVED";
-    else
-        status = "SAVE FAILED: " + error;
-}
-
-void recallEnginePreset() {
-    vora::Preset loaded;
-    std::string error;
-    if (!vora::loadPreset(presetPath(presetSlot), loaded, error)) {
-        status = "NO VALID ENGINE PRESET";
-        return;
-    }
-    patch = loaded;
-    // The sound is track 0's whichever track the editor shows, so it goes to track 0's engine.
-    if (synth) synth->setPreset(vora::sanitize(patch));
-    status = "ENGINE PRESET RECALLED";
-}
-
 } // namespace
 
 int mappedButton(int button) {
@@ -173,6 +153,32 @@ int keyboard(int key) {
     for (const auto& [code, action] : keyActions)
         if (code == key) return action;
     return noAction;
+}
+
+bool enginePresetFileButton(int action, bool down) {
+    if (!down || (action != selectAction && action != recallAction)) return false;
+    if (action == selectAction) {
+        // The sound is the main thread's own; the engine plays a sanitized copy of it.
+        std::string error;
+        if (vora::savePreset(presetPath(presetSlot), patch, error))
+            status = "ENGINE PRESET SAVED";
+        else
+            status = "SAVE FAILED: " + error;
+        return true;
+    }
+    vora::Preset loaded;
+    std::string error;
+    if (!vora::loadPreset(presetPath(presetSlot), loaded, error)) {
+        status = "NO VALID ENGINE PRESET";
+        return true;
+    }
+    lockPlayback();
+    patch = loaded;
+    // The sound is track 0's whichever track the editor shows, so it goes to track 0's engine.
+    if (synth) synth->setPreset(vora::sanitize(patch));
+    unlockPlayback();
+    status = "ENGINE PRESET RECALLED";
+    return true;
 }
 
 void button(int action, bool down) {
@@ -202,12 +208,6 @@ void button(int action, bool down) {
         break;
     case startAction:
         panic();
-        break;
-    case selectAction:
-        saveEnginePreset();
-        break;
-    case recallAction:
-        recallEnginePreset();
         break;
     default:
         break;

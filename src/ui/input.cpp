@@ -152,6 +152,7 @@ void dispatchAction(int action, bool down) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;
     }
+    if (enginePresetFileButton(action, down)) return;
     lockPlayback();
     button(action, down);
     unlockPlayback();
