@@ -21,6 +21,7 @@ int exportBars = 4;
 bool exportGrains = true;
 std::atomic<int> visiblePlayhead{-1};
 std::atomic<int> visibleCountIn{0};
+std::array<std::atomic<int>, 2> visibleExtraPlayheads{-1, -1};
 
 namespace {
 
@@ -38,6 +39,12 @@ void startTrackZeroClock() {
 }
 
 } // namespace
+
+int visibleTrackPlayhead(int track) {
+    if (track == 1 || track == 2)
+        return visibleExtraPlayheads[static_cast<std::size_t>(track - 1)].load(std::memory_order_relaxed);
+    return visiblePlayhead.load(std::memory_order_relaxed);
+}
 
 PianoRoll& trackPattern(int track) {
     if (track == 1 || track == 2) return extraRolls[static_cast<std::size_t>(track - 1)];

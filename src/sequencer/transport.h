@@ -21,6 +21,9 @@ extern int exportBars;                   // 1..64, length of WAV and MIDI export
 extern bool exportGrains;                // whether a WAV export includes the grain generator
 extern std::atomic<int> visiblePlayhead; // the master playhead, published for drawing
 extern std::atomic<int> visibleCountIn;  // the master count-in ticks left, published for drawing
+// The playheads of tracks 1 and 2 as they play, published for drawing (-1 while stopped): they
+// wrap at their own lengths, which need not divide the master's.
+extern std::array<std::atomic<int>, 2> visibleExtraPlayheads;
 
 // Source channels of the program's own notes on an engine.
 constexpr int rollPreviewChannel = 17;
@@ -28,6 +31,8 @@ constexpr int auditionChannel = 19;
 
 // The roll of the selected synth track: the one the ROLL page edits and MIDI records into.
 PianoRoll& editPattern();
+// The published playhead of a synth track's roll, for drawing; -1 while it is stopped.
+int visibleTrackPlayhead(int track);
 // The roll of a synth track 0..2 (out of range: track 0's).
 PianoRoll& trackPattern(int track);
 

@@ -56,6 +56,8 @@ void publishDisplays(float signalPeak) {
     }
     visibleCountIn.store(pianoRoll.countInTicks, std::memory_order_relaxed);
     visiblePlayhead.store(pianoRoll.playhead, std::memory_order_relaxed);
+    for (std::size_t t = 0; t < extraRolls.size(); ++t)
+        visibleExtraPlayheads[t].store(extraRolls[t].playhead, std::memory_order_relaxed);
     outputPeak.store(static_cast<std::uint32_t>(signalPeak * 1000), std::memory_order_relaxed);
 }
 

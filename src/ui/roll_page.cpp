@@ -276,10 +276,10 @@ void outline(int x, int y, int width, int height, SDL_Color colour) {
     fill(x + width - cursorLine, y, cursorLine, height, colour);
 }
 
-// Where the playhead of `pattern` is: the master's playhead, wrapped at this pattern's own length
-// since the rolls of tracks 1 and 2 loop at theirs in step with the master. -1 when stopped.
+// Where the playhead of the selected track's pattern is, as the audio thread last published it;
+// -1 when stopped.
 int patternPlayhead(const PianoRoll& pattern) {
-    const int head = visiblePlayhead.load(std::memory_order_relaxed);
+    const int head = visibleTrackPlayhead(selectedSynthTrack);
     if (head < 0 || pattern.ticks() == 0) return -1;
     return head % pattern.ticks();
 }

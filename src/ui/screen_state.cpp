@@ -62,5 +62,6 @@ void resetScreenState() {
     exportBars = 4;
     exportGrains = true;
     visiblePlayhead = -1;
+    for (auto& head : visibleExtraPlayheads) head = -1;
     visibleCountIn = 0;
 }

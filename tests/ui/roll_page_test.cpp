@@ -574,6 +574,19 @@ TEST_F(RollDrawing, GridNoteCursorAndPlayheadSitWhereTheGeometrySays) {
     EXPECT_EQ(textMismatch(32, 675, "R2 ROLL MENU   X REC   B EDIT MODE", 1, palette::secondary), 0);
 }
 
+TEST_F(RollDrawing, AnExtraTracksPlayheadIsItsOwnNotTheMastersWrapped) {
+    page = rollPage;
+    selectedSynthTrack = 1;
+    pianoRoll.resizeBars(3);
+    visiblePlayhead = 2 * 192 + 36; // the master in its third bar: column 3 if wrapped at one bar
+    visibleExtraPlayheads[0] = 120; // the 1-bar roll at its own tick 120: column 10
+    draw();
+    const int rowY = 180 + 34 * 11 + 16;
+    const SDL_Color plain = at(100 + 55 * 1 + 20, rowY);
+    EXPECT_EQ(at(100 + 55 * 3 + 20, rowY), plain);
+    EXPECT_NE(at(100 + 55 * 10 + 20, rowY), plain);
+}
+
 TEST_F(RollDrawing, TheWindowPagesBySixteenGridStepsAndFollowsThePitch) {
     page = rollPage;
     editPattern().resizeBars(2);
