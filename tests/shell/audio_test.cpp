@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -144,3 +145,30 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
 }
 
 } // namespace
+
+TEST_F(AudioCallbackTest, EveryTrackIsHeardWhicheverTrackIsSelected) {
+    for (int track = 0; track < 3; ++track) {
+        SCOPED_TRACE(track);
+        for (int t = 0; t < 3; ++t) engineFor(t)->panic();
+        selectedSynthTrack = (track + 1) % 3; // another track is the one being edited
+        engineFor(track)->noteOn(60, 1.0f, 0);
+        int loud = 0;
+        for (std::int16_t v : render(4800)) loud = std::max(loud, std::abs(static_cast<int>(v)));
+        EXPECT_GT(loud, 300);
+    }
+}
+
+TEST_F(AudioCallbackTest, ATickFallingInsideARequestStartsItsNoteOnItsOwnFrame) {
+    // Tick 3 at 120 BPM is frame 1500, inside the third 512-frame block of the request. A note
+    // started at a block boundary instead would sound from frame 1024 or 1536.
+    pianoRoll.notes[3][69] = {127, 9};
+    lockPlayback();
+    toggleSharedTransportLocked();
+    unlockPlayback();
+    const std::vector<std::int16_t> out = render(2048);
+    std::size_t first = 0;
+    while (first < out.size() && out[first] == 0) ++first;
+    // The first few frames of the attack may still round to 16-bit silence.
+    EXPECT_GE(first / 2, 1500u);
+    EXPECT_LT(first / 2, 1516u);
+}
