@@ -2,6 +2,7 @@
 
 #include "sequencer/transport.h"
 #include "shell/instrument.h"
+#include "shell/midi.h"
 #include "shell/tracks.h"
 
 #include <vora/synth.h>
@@ -23,6 +24,20 @@ void trackSend(Instrument& instrument, int track, int channel, int pitch, int ve
         instrument.noteOff(track, pitch, channel);
 }
 
+// A key held while recording was written to its nearest grid line, which may lie just ahead:
+// the player already hears the key, so the roll does not strike the same note again there.
+bool heldByRecording(const Sequencer& s, const PianoRoll& roll, int track, int pitch) {
+    return s.master->recording && track == s.selectedTrack && s.heldRecording &&
+           (*s.heldRecording)[static_cast<std::size_t>(pitch)] == roll.playhead + 1;
+}
+
+// The note path of a roll: note-offs always, note-ons unless the player is holding that very note.
+void rollSend(const Sequencer& s, Instrument& instrument, const PianoRoll& roll, int track, int pitch,
+              int velocity) {
+    if (velocity > 0 && heldByRecording(s, roll, track, pitch)) return;
+    trackSend(instrument, track, PianoRoll::channel, pitch, velocity);
+}
+
 void stopExtraRoll(PianoRoll& roll, Instrument& instrument, int track) {
     roll.stop([&](int pitch, int) { instrument.noteOff(track, pitch, PianoRoll::channel); });
 }
@@ -34,9 +49,8 @@ void masterTick(Sequencer& s, Instrument& instrument) {
     if (master.countInTicks > 0 && master.countInTicks % ticksPerBeat == 0 && s.clickFrames)
         *s.clickFrames = clickLength;
     const bool counting = master.countInTicks != 0;
-    master.advance(s.sampleRate, [&](int pitch, int velocity) {
-        trackSend(instrument, 0, PianoRoll::channel, pitch, velocity);
-    });
+    master.advance(s.sampleRate,
+                   [&](int pitch, int velocity) { rollSend(s, instrument, master, 0, pitch, velocity); });
     for (int t = 1; t <= 2; ++t) {
         PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)];
         if (!roll) continue;
@@ -50,9 +64,8 @@ void masterTick(Sequencer& s, Instrument& instrument) {
                 engine->setTempo(engineTempo(master.bpm));
         }
         roll->bpm = master.bpm;
-        roll->advance(s.sampleRate, [&](int pitch, int velocity) {
-            trackSend(instrument, t, PianoRoll::channel, pitch, velocity);
-        });
+        roll->advance(s.sampleRate,
+                      [&](int pitch, int velocity) { rollSend(s, instrument, *roll, t, pitch, velocity); });
     }
     if (!counting && s.extrasStarted) *s.extrasStarted = true;
 }
@@ -68,6 +81,7 @@ Sequencer liveSequencer() {
     live.extrasStarted = &extrasStarted;
     live.clickFrames = &clickFrames;
     live.selectedTrack = selectedSynthTrack;
+    live.heldRecording = &recordedStarts;
     live.sampleRate = 48000;
     return live;
 }

@@ -16,7 +16,9 @@ struct Sequencer {
     bool* auditionActive = nullptr;
     bool* extrasStarted = nullptr; // a real step ran since the transport last reset
     int* clickFrames = nullptr;
-    int selectedTrack = 0; // the track an audition plays on
+    int selectedTrack = 0; // the track an audition plays on and recording writes into
+    // Per pitch the step + 1 where a key still held while recording began; 0 = none.
+    const std::array<int, 128>* heldRecording = nullptr;
     int sampleRate = 48000;
 
     bool transportPlaying() const { return master->playing(); }

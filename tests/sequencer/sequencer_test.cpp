@@ -191,3 +191,21 @@ TEST(SequencerTick, AnAuditionHoldsTheTransportAndPlaysOnTheSelectedTrack) {
     EXPECT_GT(rig.engines[2]->activeVoices(), 0);
     EXPECT_EQ(rig.engines[0]->activeVoices(), 0);
 }
+
+TEST(SequencerTick, ARecordedNoteStillHeldIsNotStruckAgainByTheRoll) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "key held" : "key released");
+        Rig rig(false);
+        std::array<int, 128> starts{};
+        if (held) starts[60] = 12 + 1; // the key went down just before tick 12 and was written there
+        rig.sequencer.heldRecording = &starts;
+        rig.master.notes[12][60] = {100, 9};
+        rig.master.start(true);
+        rig.master.countInTicks = 0;
+        for (int tick = 0; tick <= 12; ++tick) {
+            rig.master.framesToEvent = 0;
+            sequencerTick(rig.sequencer, rig.instrument, 512);
+        }
+        EXPECT_EQ(rig.engines[0]->activeVoices(), held ? 0 : 1);
+    }
+}
