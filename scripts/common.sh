@@ -46,6 +46,10 @@ prepare_workdir() {
     for factory in "$build_folder"/Samples/Factory-*; do
         if [ -d "$factory" ]; then cp -r "$factory" "$work/Samples/"; fi
     done
+    # The built-in drum kits likewise: their sixteen files are refreshed, the user's samples stay.
+    for kit in "$build_folder"/DrumSamples/*/; do
+        if [ -d "$kit" ]; then cp -r "${kit%/}" "$work/DrumSamples/"; fi
+    done
     [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
     [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
 }

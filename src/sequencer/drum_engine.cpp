@@ -1,0 +1,178 @@
+// The drum voices. Each synthesized part is one sine body whose pitch may sweep down, plus noise
+// split by a one-pole filter into a low "colour" and the high rest, plus (for the hats and the
+// cymbal) a square ring of two detuned phases; its amplitude falls by a fixed factor per frame.
+#include "sequencer/drum_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr int kits = 2;
+
+// Body frequency (Hz) and decay time constant (s) of each part, indexed [kit][part].
+constexpr float baseFreq[kits][drumParts] = {{48, 177, 386, 412, 840, 1200, 142, 580},
+                                             {51, 190, 467, 527, 1050, 1660, 171, 720}};
+constexpr float baseDecay[kits][drumParts] = {{0.46f, 0.14f, 0.044f, 0.23f, 0.16f, 0.035f, 0.28f, 0.57f},
+                                              {0.22f, 0.20f, 0.035f, 0.19f, 0.14f, 0.026f, 0.23f, 0.48f}};
+
+// How far the pitch of a swept body starts above its base (as a multiple of it), and how fast
+// the sweep ends (1 / its length in seconds).
+constexpr float kickSweep[kits] = {2.8f, 4.2f};
+constexpr float tomSweep = 1.05f;
+constexpr float kickSweepRate = 42;
+constexpr float otherSweepRate = 22;
+
+// Output gains: the synthesized voices run hotter inside than a full-scale sample.
+constexpr float synthGain = 0.29f;
+constexpr float sampleGain = 0.4f;
+
+// The clap's bursts: the first 32 ms alternate loud and quiet every 1/180 s, then the room tail.
+constexpr float clapBurstTime = 0.032f;
+constexpr float clapBurstRate = 180;
+
+constexpr float twoPi = static_cast<float>(DrumEngine::tau);
+
+float wrap(float phase) { return phase >= 1 ? phase - std::floor(phase) : phase; }
+
+float semitones(float tune) { return std::exp2(tune / 12); }
+
+} // namespace
+
+float interpolatedDrumSample(const DrumSample& sample, double cursor) {
+    const std::size_t length = sample.pcm.size();
+    const auto index = static_cast<std::size_t>(cursor);
+    const float a = sample.pcm[index];
+    const float b = sample.pcm[std::min(index + 1, length - 1)];
+    return a + (b - a) * static_cast<float>(cursor - static_cast<double>(index));
+}
+
+void DrumEngine::trigger(int index, const DrumPattern& pattern, float velocity) {
+    if (index < 0 || index >= drumParts) return;
+    // The closed hat chokes the open hat, as one pair of cymbals would; not the other way round.
+    if (index == partIndex(DrumPart::ClosedHat)) voices[partIndex(DrumPart::OpenHat)].amplitude = 0;
+    const int kit = std::clamp(pattern.kit, 0, kits - 1);
+    const DrumTrack& track = pattern.tracks[static_cast<std::size_t>(index)];
+    Voice& voice = voices[static_cast<std::size_t>(index)];
+    voice = Voice{};
+    voice.amplitude = velocity;
+    voice.frequency = baseFreq[kit][index] * semitones(track.tune);
+    const double frames =
+        static_cast<double>(baseDecay[kit][index]) * sampleRate * (track.decay * 1.5 + 0.25);
+    voice.decay = static_cast<float>(std::exp(-1.0 / frames));
+}
+
+void DrumEngine::step(int tick, const DrumPattern& pattern) {
+    if (!pattern.enabled || tick < 0 || tick >= maxDrumTicks) return;
+    const auto t = static_cast<std::size_t>(tick);
+    for (int i = 0; i < drumParts; ++i) {
+        const DrumTrack& track = pattern.tracks[static_cast<std::size_t>(i)];
+        if (track.hits[t]) trigger(i, pattern, track.accents[t] ? 1.0f : unaccentedVelocity);
+    }
+}
+
+float DrumEngine::noise() {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return (static_cast<float>(random >> 16) - 32768.0f) / 32768.0f;
+}
+
+float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
+    const float n = noise();
+    v.low += (tone * 0.34f + 0.06f) * (n - v.low);
+    const DrumPart which = static_cast<DrumPart>(part);
+    const float sweepRate = which == DrumPart::Kick ? kickSweepRate : otherSweepRate;
+    const float e = std::max(1 - v.age * sweepRate, 0.0f);
+    v.age += 1.0f / static_cast<float>(sampleRate);
+    const float depth = which == DrumPart::Kick ? kickSweep[kit] : which == DrumPart::Tom ? tomSweep : 0;
+    v.phase = wrap(v.phase + v.frequency * (1 + depth * e * e) / static_cast<float>(sampleRate));
+    const float w = std::sin(twoPi * v.phase);
+    const float high = n - v.low;
+    // The snare's and the tom's overtone is a sine of the wrapped body phase, so it restarts with
+    // every cycle of the body: a buzzy partial locked to it (1.48 and 1.63 times its frequency).
+    switch (which) {
+    case DrumPart::Kick:
+        return std::tanh(w * (1 + 1.2f * static_cast<float>(kit))) + e * high * 0.15f * tone;
+    case DrumPart::Snare:
+        return (0.55f * w + 0.25f * std::sin(9.299114f * v.phase)) * e + (0.65f * tone + 0.35f) * high;
+    case DrumPart::ClosedHat:
+    case DrumPart::OpenHat:
+    case DrumPart::Cymbal: {
+        // Two square waves a tritone (the square root of 2) apart, multiplied: a clangorous ring.
+        v.metallic = wrap(v.metallic + v.frequency * 1.4142f / static_cast<float>(sampleRate));
+        const float q = (v.phase < 0.5f) == (v.metallic < 0.5f) ? 1.0f : -1.0f;
+        return kit == 0 ? 0.52f * q + 0.48f * high : 0.8f * high + 0.2f * q;
+    }
+    case DrumPart::Clap: {
+        const bool quiet = static_cast<int>(v.age * clapBurstRate) % 2 == 1;
+        return high * (v.age < clapBurstTime ? (quiet ? 0.28f : 1.0f) : 0.32f);
+    }
+    case DrumPart::Rim:
+        return 0.1f * high + 0.5f * w + (v.phase < 0.22f ? 0.4f : -0.112f);
+    case DrumPart::Tom:
+        return w + 0.25f * std::sin(10.241592f * v.phase);
+    }
+    return 0;
+}
+
+void DrumEngine::mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples) {
+    if (!pattern.enabled || pattern.volume == 0) return;
+    const int kit = std::clamp(pattern.kit, 0, kits - 1);
+    for (int i = 0; i < drumParts; ++i) {
+        Voice& v = voices[static_cast<std::size_t>(i)];
+        if (v.amplitude < silentAmplitude) continue;
+        const DrumTrack& track = pattern.tracks[static_cast<std::size_t>(i)];
+        const DrumSample* sample = samples != nullptr ? &(*samples)[static_cast<std::size_t>(i)] : nullptr;
+        float g = 0;
+        if (sample != nullptr && !sample->pcm.empty()) {
+            if (v.cursor >= static_cast<double>(sample->pcm.size())) {
+                v.amplitude = 0;
+                continue;
+            }
+            g = pattern.volume * track.level * v.amplitude * interpolatedDrumSample(*sample, v.cursor) *
+                sampleGain;
+            v.cursor += static_cast<double>(sample->rate) / sampleRate * semitones(track.tune);
+        } else {
+            g = synthesized(i, kit, track.tone, v) * v.amplitude * track.level * pattern.volume * synthGain;
+        }
+        left += g * (1 - std::max(track.pan, 0.0f));
+        right += g * (1 + std::min(track.pan, 0.0f));
+        v.amplitude *= v.decay;
+    }
+}
+
+void DrumEngine::render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples) {
+    for (int f = 0; f < frames; ++f) mix(stereo[2 * f], stereo[2 * f + 1], pattern, samples);
+}
+
+void resetDrums(DrumEngine& engine, DrumTransport& transport) {
+    engine.reset();
+    transport = DrumTransport{};
+}
+
+// Every pattern length (1 to 4 bars) divides 12 bars, so wrapping the free-running drum clock there
+// changes no step while keeping it from overflowing in a very long session.
+constexpr int drumClockWrap = 12 * drumTicksPerBar;
+
+int nextDrumTick(DrumTransport& transport, bool songEnabled, int songTick) {
+    const int tick = songEnabled ? songTick : (transport.lastDrumTick + 1) % drumClockWrap;
+    transport.lastDrumTick = tick;
+    transport.drumsStarted = true;
+    return tick;
+}
+
+void stepDrums(DrumEngine& engine, DrumTransport& transport, int slot, int offset,
+               const DrumPattern& pattern) {
+    if (slot != transport.previousDrumSlot || (slot >= 1 && offset == 0)) engine.reset();
+    transport.previousDrumSlot = slot;
+    if (slot < 0) {
+        transport.drumDisplayTick = -1;
+        return;
+    }
+    const int ticks = std::max(pattern.ticks(), 1);
+    const int t = (offset % ticks + ticks) % ticks;
+    transport.drumDisplayTick = t;
+    engine.step(t, pattern);
+}
