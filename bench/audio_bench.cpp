@@ -1,10 +1,12 @@
 // The whole audio callback at full load: the engines with eight voices each of the heaviest
-// sound, eight sample-layer voices, the tape processor and the extra effects; and the same load
-// with the transport playing three 64-bar patterns of dense chords.
+// sound, eight sample-layer voices, eight ringing drum voices (half of them sampled), the tape
+// processor and the extra effects; and the same load with the transport playing three 64-bar
+// patterns of dense chords.
 //
 // Counter "rtf": seconds of 48 kHz stereo output per CPU second.
 #include "bench_sounds.h"
 
+#include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +41,20 @@ void prepareFullLoad() {
     extraFx.crusher = 0.4f;
     extraFx.tremolo = 0.3f;
     extraFx.width = 1.4f;
+    // The longest decay on every part; four parts play two-second samples.
+    drums = DrumPattern{};
+    for (DrumTrack& track : drums.tracks) track.decay = 1;
+    for (std::size_t part = 0; part < drumSamples.size(); part += 2) {
+        drumSamples[part].pcm.resize(96000);
+        for (std::size_t i = 0; i < drumSamples[part].pcm.size(); ++i)
+            drumSamples[part].pcm[i] = 0.5f * std::sin(0.01f * static_cast<float>(i * (part + 1)));
+    }
 }
 
 void releaseFullLoad() {
+    drums = DrumPattern{};
+    drumSamples = {};
+    drumEngine.reset();
     pianoRoll = PianoRoll{};
     extraRolls = {};
     synth.reset();
@@ -51,8 +65,15 @@ void releaseFullLoad() {
 void runCallback(benchmark::State& state) {
     std::vector<std::int16_t> out(512 * 2);
     const auto block = [&] { audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), 512 * 4); };
+    // Every part is struck again well before it could fall silent, so all eight drum voices ring.
+    const auto strikeDrums = [] {
+        for (int part = 0; part < drumParts; ++part) drumEngine.trigger(part, drums, 1.0f);
+    };
+    strikeDrums();
     for (int i = 0; i < 20; ++i) block();
+    int blocks = 0;
     for (auto _ : state) {
+        if (++blocks % 16 == 0) strikeDrums();
         block();
         benchmark::DoNotOptimize(out.data());
     }

@@ -1,5 +1,6 @@
 #include "sequencer/sequencer.h"
 
+#include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/instrument.h"
 #include "shell/midi.h"
@@ -67,7 +68,10 @@ void masterTick(Sequencer& s, Instrument& instrument) {
         roll->advance(s.sampleRate,
                       [&](int pitch, int velocity) { rollSend(s, instrument, *roll, t, pitch, velocity); });
     }
-    if (!counting && s.extrasStarted) *s.extrasStarted = true;
+    if (counting || !s.drumTransport) return;
+    const int drumTick = nextDrumTick(*s.drumTransport, false, -1);
+    if (instrument.drumEngine && s.drums)
+        stepDrums(*instrument.drumEngine, *s.drumTransport, 0, drumTick, *s.drums);
 }
 
 } // namespace
@@ -78,7 +82,8 @@ Sequencer liveSequencer() {
     live.extra = {&extraRolls[0], &extraRolls[1]};
     live.audition = &audition;
     live.auditionActive = &auditionActive;
-    live.extrasStarted = &extrasStarted;
+    live.drums = &drums;
+    live.drumTransport = &drumTransport;
     live.clickFrames = &clickFrames;
     live.selectedTrack = selectedSynthTrack;
     live.heldRecording = &recordedStarts;
@@ -98,7 +103,7 @@ int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
         return std::min(count, roll.framesToEvent);
     }
     if (!s.master->playing()) {
-        if (s.extrasStarted && *s.extrasStarted) resetExtraRolls(s, instrument);
+        if (s.drumTransport && s.drumTransport->drumsStarted) resetDrumTransport(s, instrument);
         return count;
     }
     if (s.master->framesToEvent == 0) masterTick(s, instrument);
@@ -116,12 +121,14 @@ int renderSequencedChunk(Sequencer& s, Instrument& instrument, float* stereo, in
     const int count = sequencerTick(s, instrument, std::min(limit, chunkFrames));
     if (count < 1) return 0;
     sequencerElapse(s, count);
-    instrument.renderChunk(stereo, count, s.transportPlaying());
+    // While a browsed pattern is auditioned only that pattern is heard, not the drums.
+    const bool drumsHeard = !(s.auditionActive && *s.auditionActive);
+    instrument.renderChunk(stereo, count, s.transportPlaying(), drumsHeard);
     return count;
 }
 
-void resetExtraRolls(Sequencer& s, Instrument& instrument) {
+void resetDrumTransport(Sequencer& s, Instrument& instrument) {
     for (int t = 1; t <= 2; ++t)
         if (PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)]) stopExtraRoll(*roll, instrument, t);
-    if (s.extrasStarted) *s.extrasStarted = false;
+    if (s.drumTransport && instrument.drumEngine) resetDrums(*instrument.drumEngine, *s.drumTransport);
 }

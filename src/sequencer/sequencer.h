@@ -1,8 +1,9 @@
-// The sequencer tick over explicit state: the rolls, the audition and the count-in click of one
-// transport, sending notes to one instrument. The audio callback runs it over the live state; an
-// offline render runs it over private copies, so playback and export share every step.
+// The sequencer tick over explicit state: the rolls, the drums, the audition and the count-in
+// click of one transport, sending notes and drum hits to one instrument. The audio callback runs it over the
+// live state; an offline render runs it over private copies, so playback and export share every step.
 #pragma once
 
+#include "sequencer/drum_engine.h"
 #include "sequencer/piano_roll.h"
 
 #include <array>
@@ -14,7 +15,8 @@ struct Sequencer {
     std::array<PianoRoll*, 2> extra{};
     PianoRoll* audition = nullptr;
     bool* auditionActive = nullptr;
-    bool* extrasStarted = nullptr; // a real step ran since the transport last reset
+    const DrumPattern* drums = nullptr;     // the drum pattern that plays
+    DrumTransport* drumTransport = nullptr; // its clock; drumsStarted says a real step ran
     int* clickFrames = nullptr;
     int selectedTrack = 0; // the track an audition plays on and recording writes into
     // Per pitch the step + 1 where a key still held while recording began; 0 = none.
@@ -36,6 +38,6 @@ void sequencerElapse(Sequencer& sequencer, int frames);
 // event but no more than `limit` frames into `stereo` (unclipped). Returns the frames rendered;
 // 0 only when a clock has no tempo. The audio callback and the offline render both go through it.
 int renderSequencedChunk(Sequencer& sequencer, Instrument& instrument, float* stereo, int limit);
-// Stops the extra rolls (their notes released) so the next real step starts them in step with
-// the master again.
-void resetExtraRolls(Sequencer& sequencer, Instrument& instrument);
+// Stops the extra rolls (their notes released) and the drums, so the next real step starts them in
+// step with the master again.
+void resetDrumTransport(Sequencer& sequencer, Instrument& instrument);

@@ -16,7 +16,6 @@ std::array<PianoRoll, 2> extraRolls;
 PianoRoll audition;
 bool auditionActive = false;
 int clickFrames = 0;
-bool extrasStarted = false;
 int exportBars = 4;
 bool exportGrains = true;
 std::atomic<int> visiblePlayhead{-1};
@@ -97,7 +96,7 @@ void stopAudition() {
 void resetDrumTransport() {
     Sequencer live = liveSequencer();
     Instrument instrument = liveInstrument();
-    resetExtraRolls(live, instrument);
+    resetDrumTransport(live, instrument);
 }
 
 void stopMasterRollLocked() { pianoRoll.stop(rollNote); }

@@ -16,7 +16,6 @@ extern std::array<PianoRoll, 2> extraRolls; // the patterns of tracks 1 and 2
 extern PianoRoll audition;                  // a browsed pattern being auditioned
 extern bool auditionActive;
 extern int clickFrames;                  // frames of count-in click still to sound
-extern bool extrasStarted;               // a real step played since the extra rolls last reset
 extern int exportBars;                   // 1..64, length of WAV and MIDI exports
 extern bool exportGrains;                // whether a WAV export includes the grain generator
 extern std::atomic<int> visiblePlayhead; // the master playhead, published for drawing
@@ -46,7 +45,8 @@ void stopAudition();
 
 // Starts or stops the whole transport (START on the sequencer pages). Audio lock held.
 void toggleSharedTransportLocked();
-// Stops the transport of the extra rolls (their notes released).
+// Stops the extra rolls (their notes released) and the drums; their clocks start again with the
+// next real step. Audio lock held.
 void resetDrumTransport();
 // Starts recording into the edited roll after the master count-in. Audio lock held.
 void startRecordingLocked();

@@ -9,6 +9,7 @@
 // state, and the offline render runs the same two functions over its own copies.
 #include "shell/audio.h"
 
+#include "sequencer/drums.h"
 #include "sequencer/sequencer.h"
 #include "sequencer/transport.h"
 #include "shell/instrument.h"
@@ -56,6 +57,8 @@ void publishDisplays(float signalPeak) {
     }
     visibleCountIn.store(pianoRoll.countInTicks, std::memory_order_relaxed);
     visiblePlayhead.store(pianoRoll.playhead, std::memory_order_relaxed);
+    const bool drumsShown = pianoRoll.playing() && drumTransport.drumsStarted;
+    drumPlayhead.store(drumsShown ? drumTransport.drumDisplayTick : -1, std::memory_order_relaxed);
     for (std::size_t t = 0; t < extraRolls.size(); ++t)
         visibleExtraPlayheads[t].store(extraRolls[t].playhead, std::memory_order_relaxed);
     outputPeak.store(static_cast<std::uint32_t>(signalPeak * 1000), std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #include "shell/instrument.h"
 
+#include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/tracks.h"
 
@@ -26,10 +27,11 @@ void Instrument::noteOff(int track, int note, int channel) {
     if (track == 0 && sampleLayer) sampleLayer->release(note, channel);
 }
 
-void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying) {
+void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying, bool drumsHeard) {
     frames = std::clamp(frames, 0, chunkFrames);
     const std::size_t floats = static_cast<std::size_t>(frames) * 2;
     float layers[2][chunkFrames * 2];
+    float drumMix[chunkFrames * 2];
     // Every engine renders every chunk, selected or not, so releases and effect tails go on.
     std::fill_n(stereo, floats, 0.0f);
     if (engines[0]) engines[0]->render(stereo, static_cast<std::size_t>(frames));
@@ -37,6 +39,9 @@ void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying) {
         std::fill_n(layers[t], floats, 0.0f);
         if (engines[t + 1]) engines[t + 1]->render(layers[t], static_cast<std::size_t>(frames));
     }
+    std::fill_n(drumMix, floats, 0.0f);
+    if (drumsHeard && drumEngine && drumPattern)
+        drumEngine->render(drumMix, frames, *drumPattern, drumSamples);
     for (int i = 0; i < frames; ++i) {
         float z = sampleLayer ? sampleLayer->tick(sample.pcm, sample.frames, sampleGain) : 0.0f;
         if (clickFrames && *clickFrames > 0 && transportPlaying) {
@@ -48,8 +53,8 @@ void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying) {
             *clickFrames = 0;
         }
         const std::size_t l = static_cast<std::size_t>(i) * 2;
-        float left = stereo[l] + z + layers[0][l] + layers[1][l];
-        float right = stereo[l + 1] + z + layers[0][l + 1] + layers[1][l + 1];
+        float left = stereo[l] + z + layers[0][l] + layers[1][l] + drumMix[l];
+        float right = stereo[l + 1] + z + layers[0][l + 1] + layers[1][l + 1] + drumMix[l + 1];
         if (tapeProcessor && tape) tapeProcessor->tick(left, right, *tape, sampleRate);
         if (extraProcessor && extraFx)
             extraProcessor->tick(left, right, *extraFx, static_cast<float>(sampleRate));
@@ -65,6 +70,9 @@ Instrument liveInstrument() {
     live.sample = sharedSample();
     live.sampleSourceRate = sampleRate;
     live.sampleGain = sampleEnabled ? sampleLevel : 0.0f;
+    live.drumEngine = &drumEngine;
+    live.drumPattern = &drums;
+    live.drumSamples = &drumSamples;
     live.clickFrames = &clickFrames;
     live.tapeProcessor = &tapeProcessor;
     live.tape = &tape;

@@ -1,9 +1,10 @@
 // The whole instrument as one value-type view: the three track engines, the sample layer, the
-// count-in click and the master chain. The audio callback renders through a view of the live
+// drums, the count-in click and the master chain. The audio callback renders through a view of the live
 // state; an offline render builds a view of private copies and runs the very same code, so the
 // two agree sample for sample.
 #pragma once
 
+#include "sequencer/drum_engine.h"
 #include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
 
@@ -19,12 +20,15 @@ constexpr int clickLength = 720;
 constexpr int chunkFrames = 512;
 
 struct Instrument {
-    std::array<vora::Synth*, 3> engines{}; // tracks 0..2; a null engine is silent
-    SampleLayer* sampleLayer = nullptr;    // follows track 0's notes
-    SharedSample sample;                   // what the sample layer plays
-    unsigned sampleSourceRate = 48000;     // the sample's own rate
-    float sampleGain = 0;                  // 0 while the layer is off
-    int* clickFrames = nullptr;            // click frames still to sound
+    std::array<vora::Synth*, 3> engines{};    // tracks 0..2; a null engine is silent
+    SampleLayer* sampleLayer = nullptr;       // follows track 0's notes
+    SharedSample sample;                      // what the sample layer plays
+    unsigned sampleSourceRate = 48000;        // the sample's own rate
+    float sampleGain = 0;                     // 0 while the layer is off
+    DrumEngine* drumEngine = nullptr;         // the drum voices
+    const DrumPattern* drumPattern = nullptr; // the sound settings the drum voices play with
+    const DrumSamples* drumSamples = nullptr;
+    int* clickFrames = nullptr; // click frames still to sound
     TapeProcessor* tapeProcessor = nullptr;
     const TapeSettings* tape = nullptr;
     ExtraProcessor* extraProcessor = nullptr;
@@ -37,8 +41,9 @@ struct Instrument {
     void noteOff(int track, int note, int channel);
 
     // Renders 1..chunkFrames frames of interleaved stereo into `stereo`: every track, the sample
-    // layer, the click (only while the transport plays) and the master chain. Not clipped.
-    void renderChunk(float* stereo, int frames, bool transportPlaying);
+    // layer, the click (only while the transport plays), the drums (when heard) and the master
+    // chain. Not clipped.
+    void renderChunk(float* stereo, int frames, bool transportPlaying, bool drumsHeard);
 };
 
 // The view of the program's live state that the audio callback renders.

@@ -31,7 +31,10 @@ struct Rig {
     std::array<PianoRoll, 2> extraRolls;
     PianoRoll audition;
     bool auditionActive = false;
-    bool extrasStarted = false;
+    DrumPattern drums;
+    DrumSamples drumSamples;
+    DrumEngine drumEngine;
+    DrumTransport drumTransport;
     int click = 0;
     Sequencer sequencer;
     Instrument instrument;
@@ -59,7 +62,11 @@ struct Rig {
         sequencer.extra = {&extraRolls[0], &extraRolls[1]};
         sequencer.audition = &audition;
         sequencer.auditionActive = &auditionActive;
-        sequencer.extrasStarted = &extrasStarted;
+        sequencer.drums = &drums;
+        sequencer.drumTransport = &drumTransport;
+        instrument.drumEngine = &drumEngine;
+        instrument.drumPattern = &drums;
+        instrument.drumSamples = &drumSamples;
         sequencer.clickFrames = &click;
         instrument.engines = {engines[0].get(), engines[1].get(), engines[2].get()};
         instrument.sampleLayer = &samples;
@@ -124,6 +131,28 @@ TEST(SequencerRender, OutputDoesNotDependOnHowFramesAreCutIntoChunks) {
     double energy = 0;
     for (std::size_t i = 48000 * 2; i < a.size(); ++i) energy += a[i] * a[i];
     EXPECT_GT(energy, 1.0); // the song after the count-in is heard
+    EXPECT_TRUE(whole.drumTransport.drumsStarted);
+}
+
+TEST(SequencerTick, TheDrumsStepWithTheMasterAfterTheCountInAndStopWithIt) {
+    Rig rig(false);
+    rig.drums = factoryDrums(0);
+    rig.master.countInBars = 1;
+    rig.master.start(true);
+    for (int tick = 0; tick < 192 + 30; ++tick) {
+        rig.master.framesToEvent = 0;
+        sequencerTick(rig.sequencer, rig.instrument, 512);
+        if (tick < 192) {
+            ASSERT_EQ(rig.drumTransport.drumDisplayTick, -1);
+        }
+    }
+    EXPECT_EQ(rig.drumTransport.drumDisplayTick, 29);
+    EXPECT_GT(rig.drumEngine.voices[0].amplitude, 0.0f); // the beat's kick on tick 0
+    rig.master.stop([](int, int) {});
+    sequencerTick(rig.sequencer, rig.instrument, 512);
+    EXPECT_FALSE(rig.drumTransport.drumsStarted);
+    EXPECT_EQ(rig.drumTransport.lastDrumTick, -1);
+    EXPECT_EQ(rig.drumEngine.voices[0].amplitude, 0.0f);
 }
 
 TEST(SequencerRender, ANoteReachesItsEngineOnItsTicksExactFrame) {

@@ -1,4 +1,5 @@
 // The audio callback called directly with a buffer, the way the output routes call it.
+#include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
@@ -36,7 +37,10 @@ class AudioCallbackTest : public ::testing::Test {
         pianoRoll = PianoRoll{};
         extraRolls = {};
         clickFrames = 0;
-        extrasStarted = false;
+        drumTransport = DrumTransport{};
+        drumEngine.reset();
+        drums = DrumPattern{};
+        drumSamples = {};
         synth.reset();
         for (auto& engine : extraSynths) engine.reset();
         selectedSynthTrack = 0;
@@ -130,6 +134,9 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
         for (int step = 0; step < roll.ticks(); step += 6)
             roll.notes[static_cast<std::size_t>(step)][40 + track * 12 + step % 11] = {100, 5};
     }
+    // A beat on the drums, two of its parts played from samples.
+    drums = factoryDrums(1);
+    for (int part : {0, 2}) drumSamples[static_cast<std::size_t>(part)].pcm.assign(20000, 0.3f);
     pianoRoll.bpm = 240;
     startRecordingLocked();
     std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
@@ -142,6 +149,7 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
     EXPECT_EQ(allocations.count(), 0);
     EXPECT_EQ(pianoRoll.countInTicks, 0); // the count-in ran out and notes were recorded
     EXPECT_TRUE(extraRolls[1].playing());
+    EXPECT_TRUE(drumTransport.drumsStarted);
 }
 
 } // namespace
