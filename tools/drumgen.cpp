@@ -8,6 +8,8 @@
 // envelopes of their own. Each file is 48 kHz mono 16-bit, has its DC removed, peaks at about
 // -1 dBFS and ends in true silence after a short fade. Random numbers come from a seeded
 // xorshift, so every build writes the same bytes.
+#include "mono_wave.h"
+
 #include <vora/file_io.h>
 
 #include <algorithm>
@@ -32,39 +34,6 @@ using Signal = std::vector<double>;
 
 std::size_t frames(double seconds) { return static_cast<std::size_t>(seconds * rate); }
 double timeOf(std::size_t i) { return static_cast<double>(i) / rate; }
-
-// ---------------------------------------------------------------------------------------------
-// WAV output
-
-void put16(std::string& out, unsigned v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-std::string encodeWave(const Signal& signal) {
-    const auto dataBytes = static_cast<std::uint32_t>(signal.size() * 2);
-    std::string out = "RIFF";
-    put32(out, 36 + dataBytes);
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, sampleRate);
-    put32(out, sampleRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out += "data";
-    put32(out, dataBytes);
-    for (double v : signal) {
-        const long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767);
-        put16(out, static_cast<unsigned>(q) & 0xFFFF);
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Building blocks
@@ -516,7 +485,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path path = kit / file.path;
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        if (!vora::writeFileReplacing(path.string(), encodeWave(finished(file.make(), file.release)))) {
+        if (!vora::writeFileReplacing(path.string(),
+                                      monoWave::encode(finished(file.make(), file.release), sampleRate))) {
             std::fprintf(stderr, "drumgen: cannot write %s\n", path.string().c_str());
             return 1;
         }

@@ -7,6 +7,8 @@
 // is what an oscillator plays. Grain sources are a few seconds long; the tonal ones are pitched
 // at middle C, because the granular source plays a sample at its recorded pitch for that note.
 // Every random number comes from a seeded xorshift, so the output is the same on every run.
+#include "mono_wave.h"
+
 #include <vora/dsp.h>
 #include <vora/file_io.h>
 #include <vora/noise.h>
@@ -35,39 +37,6 @@ constexpr double middleC = 261.6255653;
 constexpr double peakLevel = 0.89; // about -1 dBFS
 
 using Signal = std::vector<double>;
-
-// ---------------------------------------------------------------------------------------------
-// WAV output
-
-void put16(std::string& out, unsigned v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-std::string encodeWave(const Signal& signal) {
-    const auto dataBytes = static_cast<std::uint32_t>(signal.size() * 2);
-    std::string out = "RIFF";
-    put32(out, 36 + dataBytes);
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1); // PCM
-    put16(out, 1); // mono
-    put32(out, sampleRate);
-    put32(out, sampleRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out += "data";
-    put32(out, dataBytes);
-    for (double v : signal) {
-        const long q = std::lround(std::clamp(v, -1.0, 1.0) * 32767);
-        put16(out, static_cast<unsigned>(q) & 0xFFFF);
-    }
-    return out;
-}
 
 Signal normalized(Signal s, double peak = peakLevel) {
     double top = 0;
@@ -482,7 +451,7 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         const std::string path = (folder / asset.name).string();
-        if (error || !vora::writeFileReplacing(path, encodeWave(asset.make()))) {
+        if (error || !vora::writeFileReplacing(path, monoWave::encode(asset.make(), sampleRate))) {
             std::fprintf(stderr, "zanto_samplegen: cannot write %s\n", path.c_str());
             return 1;
         }

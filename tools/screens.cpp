@@ -8,6 +8,7 @@
 
 #include "files/sound_assets.h"
 #include "files/wavetable_builder.h"
+#include "sequencer/drums.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -19,6 +20,7 @@
 #include "shell/tracks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
+#include "ui/drum_page.h"
 #include "ui/list_view.h"
 #include "ui/name_keyboard.h"
 #include "ui/offscreen_frame.h"
@@ -286,6 +288,40 @@ std::vector<Scene> scenes() {
             drawBrowserList("KICK  DrumSamples/Kits/Deep/",
                             browserLines({"../", "Loops/", "A.WAV", "b.wav"}, 0, BrowserKind::Drum));
         });
+    add("13-drums-factory-beat-playhead", [] {
+        drums = factoryDrums(2);
+        drumTrack = 2;
+        drumCursor = 6;
+        drumPlayhead = 100; // step 8
+        status = "DRUM PATTERN LOADED";
+        onPage(drumPage);
+    });
+    add("13-drums-two-bars-1-16t-last-step", [] {
+        drums = factoryDrums(5);
+        drums.bars = 2;
+        drums.resolution = 1;
+        drums.tracks[7].hits.set(376);
+        drums.tracks[7].accents.set(376);
+        drumTrack = 7;
+        drumCursor = 47; // the third page of 16 cells
+        drumPlayhead = 368;
+        drumFiles[7] = "Pylon House Core/cymbals/A-VERY-LONG-FOLDER-NAME-THAT-NEVER-ENDS/crash-01-longer.wav";
+        onPage(drumPage);
+    });
+    add("13-drums-settings", [] {
+        drums = factoryDrums(1);
+        drums.tracks[3].tune = -12;
+        drums.tracks[3].pan = 1;
+        drumSettings = true;
+        drumTrack = 3;
+        drumRow = 7;
+        drumFactory = 5;
+        drumSlot = 7;
+        pylonKit = 1;
+        drumFiles[3] = "Pylon House Core/hats/open-03.wav";
+        status = pylonKitLoaded(1);
+        onPage(drumPage);
+    });
     add("18-roll-notes-and-playhead", [] {
         writeRollPhrase();
         rollStep = 96;

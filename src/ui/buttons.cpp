@@ -6,6 +6,7 @@
 #include "shell/midi.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
+#include "ui/drum_page.h"
 #include "ui/roll_page.h"
 
 #include <vora/floor_mod.h>
@@ -184,6 +185,7 @@ bool enginePresetFileButton(int action, bool down) {
 void button(int action, bool down) {
     if (page == trackPage && down && !browser && trackButton(action)) return;
     if (page == scopePage && down && !browser && scopeButton(action)) return;
+    if (page == drumPage && !browser && (!down || drumInput(action))) return;
     if (page == rollPage && !browser && editRoll(action, down)) return;
     if (page < 3 && down && !browser && action == bAction) {
         resetBank();

@@ -7,6 +7,7 @@
 #include "shell/sticks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
+#include "ui/drum_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_input.h"
 #include "ui/roll_menu.h"
@@ -91,6 +92,8 @@ bool triggerSubPageRule(int action, bool down) {
         return true;
     case rollPage:
         return rollTriggerRule(action);
+    case drumPage:
+        return drumTriggerRule(action);
     default:
         return false;
     }
@@ -142,12 +145,15 @@ void resetAnalogInput() {
 void dispatchAction(int action, bool down) {
     if (action < 0 || action >= buttonActionCount) return;
     if (settingsRule(action, down)) return;
+    if (drumKitRule(action, down)) return;
     if (triggerSubPageRule(action, down)) return;
     if (down && action == r2Action && r2RecallsHere()) action = recallAction;
+    action = drumRecallAlias(action, down);
     if (rollMenuInput(action, down)) return;
     if (rollSlotRule(action, down)) return;
     if (nameEntryRule(action, down)) return;
     if (rollCommandRule(action, down)) return;
+    if (drumCommandRule(action, down)) return;
     if (page == helpPage && down && (action == leftAction || action == rightAction)) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;

@@ -4,6 +4,7 @@
 #include "shell/app.h"
 #include "shell/audio_stats.h"
 #include "shell/tracks.h"
+#include "ui/drum_page.h"
 #include "ui/help_page.h"
 #include "ui/list_view.h"
 #include "ui/palette.h"
@@ -169,11 +170,14 @@ void draw() {
             drawTrackSelect();
         else if (page == rollPage)
             drawRollPage();
+        else if (page == drumPage)
+            drawDrums();
         else if (!ownBodyPage(page))
             drawListPage();
     }
     drawMeter();
-    // The SETTINGS and ROLL pages bring their own help and status lines where the frame's would go.
-    if ((page != settingsPage && page != rollPage) || browser) drawLowerLines();
+    // The SETTINGS, ROLL and DRUMS pages bring their own help and status lines where the frame's
+    // would go.
+    if ((page != settingsPage && page != rollPage && page != drumPage) || browser) drawLowerLines();
     SDL_RenderPresent(renderer);
 }

@@ -1,6 +1,7 @@
 #include "ui/screen_state.h"
 
 #include "files/sound_assets.h"
+#include "sequencer/drums.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -11,6 +12,7 @@
 #include "shell/tracks.h"
 #include "ui/buttons.h"
 #include "ui/controls.h"
+#include "ui/drum_page.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_page.h"
 #include "ui/screen.h"
@@ -64,4 +66,10 @@ void resetScreenState() {
     visiblePlayhead = -1;
     for (auto& head : visibleExtraPlayheads) head = -1;
     visibleCountIn = 0;
+    resetDrumPage();
+    drums = DrumPattern{};
+    drumFiles = {};
+    drumSamples = {};
+    drumEngine.reset();
+    drumPlayhead = -1;
 }
