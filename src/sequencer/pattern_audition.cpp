@@ -74,8 +74,7 @@ void previewPattern(const std::string& selected) {
         }
     audition.start(false);
     auditionActive = true;
-    if (vora::Synth* engine = selectedMidiSynth())
-        engine->setTempo(static_cast<float>(std::clamp(audition.bpm, PianoRoll::minBpm, PianoRoll::maxBpm)));
+    if (vora::Synth* engine = selectedMidiSynth()) engine->setTempo(PianoRoll::engineTempo(audition.bpm));
     unlockPlayback();
     status = "PREVIEW " + selected;
 }

@@ -31,14 +31,19 @@ struct PianoRoll {
 
     std::vector<Row> notes = std::vector<Row>(steps); // one row per tick
     int bpm = 120;
-    int playhead = -1;      // last tick played; -1 = stopped
-    int framesToEvent = 0;  // frames until the next tick
-    int countInBars = 1;    // 1..3
-    int countInTicks = 0;   // count-in ticks still to run
-    int resolution = 0;     // index into drumDivisions
-    bool recording = false; // MIDI input is written into the edited roll
+    int playhead = -1;                // last tick played; -1 = stopped
+    int framesToEvent = 0;            // frames until the next tick
+    int countInBars = 1;              // 1..3
+    int countInTicks = 0;             // count-in ticks still to run
+    int resolution = 0;               // index into drumDivisions
+    bool recording = false;           // MIDI input is written into the edited roll
     std::array<int, 128> remaining{}; // per pitch: ticks until the sounding note ends
     int frameRemainder = 0;           // the clock's carried fraction of a frame, times bpm x 48
+
+    // The tempo an engine's synced LFOs and arpeggiator follow for a roll's bpm.
+    static float engineTempo(int bpm) {
+        return static_cast<float>(bpm < minBpm ? minBpm : bpm > maxBpm ? maxBpm : bpm);
+    }
 
     int bars() const { return static_cast<int>(notes.size()) / steps; }
     int ticks() const { return static_cast<int>(notes.size()); }

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int ticksPerBeat = 48;
 
-float engineTempo(int bpm) {
-    return static_cast<float>(std::clamp(bpm, PianoRoll::minBpm, PianoRoll::maxBpm));
-}
-
 void trackSend(Instrument& instrument, int track, int channel, int pitch, int velocity) {
     if (velocity > 0)
         instrument.noteOn(track, pitch, velocity / 127.0f, channel);
@@ -62,7 +58,7 @@ void masterTick(Sequencer& s, Instrument& instrument) {
         if (!roll->playing()) {
             roll->start(false);
             if (vora::Synth* engine = instrument.engines[static_cast<std::size_t>(t)])
-                engine->setTempo(engineTempo(master.bpm));
+                engine->setTempo(PianoRoll::engineTempo(master.bpm));
         }
         roll->bpm = master.bpm;
         roll->advance(s.sampleRate,

@@ -27,13 +27,9 @@ namespace {
 constexpr float previewVelocity = 0.79f; // Y on the ROLL page, for tracks 1 and 2
 constexpr unsigned trackZeroPreviewVelocity = 100;
 
-float engineTempo(int bpm) {
-    return static_cast<float>(std::clamp(bpm, PianoRoll::minBpm, PianoRoll::maxBpm));
-}
-
 void startTrackZeroClock() {
     if (!synth) return;
-    synth->setTempo(engineTempo(pianoRoll.bpm));
+    synth->setTempo(PianoRoll::engineTempo(pianoRoll.bpm));
     synth->transportStart();
 }
 
@@ -82,7 +78,7 @@ void stopAuditionLocked() {
     vora::Synth* engine = selectedMidiSynth();
     if (engine) {
         engine->panicChannel(auditionChannel);
-        engine->setTempo(engineTempo(pianoRoll.bpm));
+        engine->setTempo(PianoRoll::engineTempo(pianoRoll.bpm));
     }
     auditionActive = false;
 }
@@ -125,10 +121,10 @@ void replaceEditPatternLocked(PianoRoll&& pattern) {
     // Swapped, not assigned: the old rows leave with `pattern` and are freed by the caller,
     // after it has let go of the audio lock.
     std::swap(editPattern(), pattern);
-    if (synth) synth->setTempo(engineTempo(pianoRoll.bpm));
+    if (synth) synth->setTempo(PianoRoll::engineTempo(pianoRoll.bpm));
 }
 
 void setMasterTempoLocked(int bpm) {
     pianoRoll.bpm = std::clamp(bpm, PianoRoll::minBpm, PianoRoll::maxBpm);
-    if (synth) synth->setTempo(engineTempo(pianoRoll.bpm));
+    if (synth) synth->setTempo(PianoRoll::engineTempo(pianoRoll.bpm));
 }
