@@ -174,6 +174,22 @@ class SynthCore {
     void hybridVoice(Voice& v, std::size_t frames);
     void oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames);
     void hybridSources(Voice& v, unsigned n, std::size_t frames, float* out, float* side);
+    float sourceWeight(unsigned n, OscSource source) const;
+    // One source of oscillator n over a block, added with `weight` into out (and its stereo
+    // content into side).
+    using SourceRender = void (SynthCore::*)(Voice& v, unsigned n, std::size_t frames, float weight,
+                                             float* out, float* side);
+    struct SourceRenderer {
+        OscSource source;
+        SourceRender render;
+    };
+    static const std::array<SourceRenderer, 6> sourceRenderers;
+    void analogSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void fmSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void wavetableSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void granularSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void pluckSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void additiveSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
     void unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
                      std::size_t frames, float weight, const float* sync, float* out, float* side,
                      float* wraps);
