@@ -134,7 +134,11 @@ class SynthCore {
     std::size_t prepareFrames(std::size_t limit);
     bool arpeggiatorStep();
     void applyEvent(const Arpeggiator::Event& event);
-    float advanceLfos();
+    void advanceExtraLfos();
+    float mainLfoValue() const;
+    void stepMainLfo();
+    bool silentSlots() const;
+    void writeSilence(float* out, std::size_t count);
     void catchUpLfos(const std::array<bool, 3>& heard);
     float syncedRate(unsigned sync, unsigned grid, float hz) const;
     void prepareFrame(FrameValues& f, float lfo);
@@ -339,6 +343,7 @@ class SynthCore {
     // An arpeggiator event found while looking ahead, to be played at the next block's start.
     Arpeggiator::Event pendingEvent_{};
     bool eventPending_ = false;
+    bool silent_ = false; // the block being rendered has no sounding voice (prepareFrames)
 
     Arpeggiator arp_;
     bool arpTicking_ = true; // the arpeggiator was last ticked enabled (or never ticked)

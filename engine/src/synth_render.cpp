@@ -28,12 +28,32 @@ void SynthCore::render(float* stereo, std::size_t frames) {
 
 std::size_t SynthCore::renderBlock(float* out, std::size_t limit) {
     const std::size_t count = prepareFrames(limit);
+    if (silent_) {
+        for (int s = 0; s < voiceCount; ++s) {
+            // What renderSlot leaves in a silent slot.
+            voices_[s].stereoSide = 0;
+            transitions_[s].last = 0;
+            transitions_[s].lastSide = 0;
+        }
+        writeSilence(out, count);
+        return count;
+    }
     prepareBlock();
     std::fill_n(sum_.begin(), count, 0.0f);
     std::fill_n(sideSum_.begin(), count, 0.0f);
     renderVoices(count);
     writeFrames(out, count);
     return count;
+}
+
+// No voice sounds and no transition fades: every slot would output nothing, and nothing of the
+// voices advances (renderSlot's silent case), for the whole block, since notes start only at a
+// block's first frame.
+bool SynthCore::silentSlots() const {
+    for (int s = 0; s < voiceCount; ++s) {
+        if (transitions_[s].remaining > 0 || active(voices_[s])) return false;
+    }
+    return true;
 }
 
 // Steps 1 to 5 of each frame ahead of the voices; returns how many frames the block holds.
@@ -59,10 +79,21 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
                 applyEvent(pendingEvent_);
             }
         }
-        FrameValues& values = frames_[f];
-        values.bankBlend = bankBlend_;
-        values.hybridBankFade = hybridBankFade_;
-        prepareFrame(values, advanceLfos());
+        // The first frame's note events are in; later frames of the block start none.
+        if (f == 0) silent_ = silentSlots();
+        if (silent_) {
+            // Only the voices read the frames' shared values: the LFOs' state moves on alone.
+            advanceExtraLfos();
+            stepMainLfo();
+        } else {
+            FrameValues& values = frames_[f];
+            values.bankBlend = bankBlend_;
+            values.hybridBankFade = hybridBankFade_;
+            const float lfo = mainLfoValue();
+            advanceExtraLfos();
+            stepMainLfo();
+            prepareFrame(values, lfo);
+        }
         ++f;
         if (ramping) break;
     }
@@ -132,13 +163,12 @@ float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
     return sync != 0 ? tempo_ / 60 / lfoBeatLength(grid) : hz;
 }
 
-// LFO 4, LFO 2, LFO 3, then the main LFO, whose value of this frame is returned. The main LFO's
-// shapes are cross-faded by weight, so a shape change glides over the preset ramp.
+// LFO 4, LFO 2, LFO 3, then the main LFO.
 //
 // LFOs 2 to 4 are heard only through the matrix. While no listed cell reads one, only its phase
 // moves (by exactly the step its tick would take); its smoothed output, which nothing hears, is
 // rebuilt by catchUpLfos when a route starts to read it.
-float SynthCore::advanceLfos() {
+void SynthCore::advanceExtraLfos() {
     const Preset& p = preset_;
     const Preset& c = current_;
     const float hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
@@ -159,7 +189,11 @@ float SynthCore::advanceLfos() {
     } else {
         lfo3_.setPhase(lfo3_.phase() + hz3 / rate_);
     }
+}
 
+// The main LFO's value of this frame. Its shapes are cross-faded by weight, so a shape change
+// glides over the preset ramp.
+float SynthCore::mainLfoValue() const {
     const float d = lfo_;
     const auto& w = lfoWeights_;
     float value = 0;
@@ -168,8 +202,12 @@ float SynthCore::advanceLfos() {
     if (w[2] > 0) value += w[2] * (2 * d - 1);
     if (w[3] > 0) value += w[3] * (d < 0.5f ? 1.0f : -1.0f);
     if (w[4] > 0) value += w[4] * randomValue_;
+    return value;
+}
 
-    lfo_ = d + syncedRate(p.lfoSync[0], p.lfoGrid[0], c.lfoRate) / rate_;
+void SynthCore::stepMainLfo() {
+    const Preset& p = preset_;
+    lfo_ += syncedRate(p.lfoSync[0], p.lfoGrid[0], current_.lfoRate) / rate_;
     if (lfo_ >= 1) {
         lfo_ -= 1;
         // A new sample-and-hold value, heard from the next frame on.
@@ -180,7 +218,6 @@ float SynthCore::advanceLfos() {
         random_ = x;
         randomValue_ = static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
     }
-    return value;
 }
 
 void SynthCore::prepareFrame(FrameValues& f, float lfo) {
@@ -327,6 +364,18 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
             frame[1] += clippedRight_[f] - mono;
         }
     }
+    effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
+                     c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
+                     std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
+                     c.reverbDamping, c.driveBlend);
+}
+
+// The output chain of a block in which no voice sounds: every voice sum is 0, so is its soft
+// clip, and the chorus and the effects see silence.
+void SynthCore::writeSilence(float* out, std::size_t count) {
+    const Preset& c = current_;
+    const float chorus = std::clamp(c.chorus + 0.3f * c.space, 0.0f, 1.0f);
+    chorus_.silence(out, count, chorus, rate_, c.chorusRate, c.chorusDepth, c.chorusWidth);
     effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
                      c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
                      std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,

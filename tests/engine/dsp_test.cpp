@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,38 @@ TEST(Chorus, ReadReturnsTheSampleThatManyTicksBack) {
     EXPECT_FLOAT_EQ(chorus.read(10.25f), 89.75f);
     chorus.reset();
     EXPECT_EQ(chorus.read(1), 0.0f);
+}
+
+// The silent block form is what ticking silence gives, to the bit: while the ring still holds
+// sound, once all of it is silence, and without delayed copies, stretch after stretch.
+TEST(Chorus, SilenceIsTickingZerosBitForBit) {
+    for (float mix : {0.0f, 0.6f, 1.0f}) {
+        SCOPED_TRACE(mix);
+        Chorus ticked, blocked;
+        for (Chorus* c : {&ticked, &blocked}) {
+            for (int i = 0; i < 3000; ++i) {
+                float left, right;
+                c->tick(std::sin(0.01f * static_cast<float>(i)), mix, rate, left, right, 0.7f, 0.003f, 0.25f);
+            }
+        }
+        for (std::size_t stretch : {std::size_t{1}, std::size_t{256}, std::size_t{5000}, std::size_t{4000},
+                                    std::size_t{256}, std::size_t{77}}) {
+            std::vector<float> expected(2 * stretch), got(2 * stretch);
+            for (std::size_t f = 0; f < stretch; ++f)
+                ticked.tick(0.0f, mix, rate, expected[2 * f], expected[2 * f + 1], 0.7f, 0.003f, 0.25f);
+            blocked.silence(got.data(), stretch, mix, rate, 0.7f, 0.003f, 0.25f);
+            ASSERT_EQ(std::memcmp(expected.data(), got.data(), expected.size() * sizeof(float)), 0)
+                << stretch;
+        }
+        // The sweep and the ring moved alike: the next sound comes out the same.
+        for (int i = 0; i < 2000; ++i) {
+            float l1, r1, l2, r2;
+            ticked.tick(0.5f, mix, rate, l1, r1, 0.7f, 0.003f, 0.25f);
+            blocked.tick(0.5f, mix, rate, l2, r2, 0.7f, 0.003f, 0.25f);
+            ASSERT_EQ(l1, l2);
+            ASSERT_EQ(r1, r2);
+        }
+    }
 }
 
 TEST(Chorus, DelaysOutsideTheRingStayBounded) {
