@@ -73,6 +73,7 @@ const vora::GranularBank& sharedBank() {
 void standardScore(Player& p, const Preset& sound, const Preset& changed) {
     vora::Synth& s = p.synth;
     s.setGranularBank(&sharedBank());
+    s.setTempo(133);
     s.setPreset(sound);
     p.play(331);
     for (int k = 0; k < 6; ++k) s.noteOn(48 + 4 * k, 0.5f + 0.08f * static_cast<float>(k), 0);
@@ -214,6 +215,12 @@ std::vector<Scenario> scenarios() {
                                                      0.3f - 0.07f * static_cast<float>(r)};
         }
         p.lfo2Shape = static_cast<unsigned>(source);
+        if (source % 2 == 0) {
+            // Tempo-synced LFOs.
+            p.lfoSync = {1, 1, 1};
+            p.lfo4Sync = 1;
+            p.lfoGrid = {static_cast<unsigned>(source), 3, 7};
+        }
         Preset q = p;
         q.matrix[0].depth = -0.5f;
         q.matrix[9] = {vora::ModSource::Lfo4, vora::ModTarget::Cutoff, 0.4f};
