@@ -134,6 +134,12 @@ class SynthCore {
     std::size_t prepareFrames(std::size_t limit);
     bool arpeggiatorStep();
     void applyEvent(const Arpeggiator::Event& event);
+    // Each LFO's rate in Hz and its phase step per frame, which hold over a block.
+    struct LfoRates {
+        float hz2 = 0, hz3 = 0, hz4 = 0;
+        float step = 0, step2 = 0, step3 = 0, step4 = 0;
+    };
+    LfoRates lfoRates() const;
     void advanceExtraLfos();
     float mainLfoValue() const;
     void stepMainLfo();
@@ -344,6 +350,7 @@ class SynthCore {
     Arpeggiator::Event pendingEvent_{};
     bool eventPending_ = false;
     bool silent_ = false; // the block being rendered has no sounding voice (prepareFrames)
+    LfoRates lfoRates_;
 
     Arpeggiator arp_;
     bool arpTicking_ = true; // the arpeggiator was last ticked enabled (or never ticked)

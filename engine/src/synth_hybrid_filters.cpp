@@ -122,7 +122,9 @@ void SynthCore::filterHybridLanes() {
             }
             const I4 mono = s == 0.0f;
             const F4 l = left[g].tick(x - s, k, mode, active);
-            const F4 r = right[g].tick(x + s, k, mode, active & (~mono | stereo));
+            const I4 rightActive = active & (~mono | stereo);
+            // A right filter outside its mask keeps its state, and mono lanes do not read it.
+            const F4 r = any(rightActive) ? right[g].tick(x + s, k, mode, rightActive) : l;
             const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
             const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
             x = select(active, out, x);

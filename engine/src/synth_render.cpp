@@ -68,19 +68,25 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
             eventPending_ = false;
             applyEvent(pendingEvent_);
         } else {
-            smooth();
+            if (ramping) smooth();
             if (bankBlend_ < 1) bankBlend_ = std::min(bankBlend_ + bankFadeStep, 1.0f);
             for (float& fade : hybridBankFade_) {
                 if (fade < 1) fade = std::min(fade + bankFadeStep, 1.0f);
             }
-            if (!arpeggiatorStep()) {
+            // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
+            const bool arpeggiating = preset_.arpEnabled || arpTicking_;
+            if (arpeggiating && !arpeggiatorStep()) {
                 if (f > 0) break;
                 eventPending_ = false;
                 applyEvent(pendingEvent_);
             }
         }
-        // The first frame's note events are in; later frames of the block start none.
-        if (f == 0) silent_ = silentSlots();
+        if (f == 0) {
+            // The first frame's note events are in; later frames of the block start none. The
+            // sound ramps only in blocks of one frame, so the LFO rates hold from here on.
+            silent_ = silentSlots();
+            lfoRates_ = lfoRates();
+        }
         if (silent_) {
             // Only the voices read the frames' shared values: the LFOs' state moves on alone.
             advanceExtraLfos();
@@ -104,8 +110,6 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
 // at once on the block's first frame, or ends the block before this frame and leaves it for the
 // next block.
 bool SynthCore::arpeggiatorStep() {
-    // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
-    if (!preset_.arpEnabled && !arpTicking_) return true;
     arpTicking_ = preset_.arpEnabled;
     const Arpeggiator::Event event =
         arp_.tick(preset_.arpEnabled, preset_.arpFigure, preset_.arpGrid, preset_.arpOctaves,
@@ -168,26 +172,37 @@ float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
 // LFOs 2 to 4 are heard only through the matrix. While no listed cell reads one, only its phase
 // moves (by exactly the step its tick would take); its smoothed output, which nothing hears, is
 // rebuilt by catchUpLfos when a route starts to read it.
-void SynthCore::advanceExtraLfos() {
+SynthCore::LfoRates SynthCore::lfoRates() const {
     const Preset& p = preset_;
     const Preset& c = current_;
-    const float hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
-    const float hz2 = syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate);
-    const float hz3 = syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate);
+    LfoRates r;
+    r.hz2 = syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate);
+    r.hz3 = syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate);
+    r.hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
+    r.step = syncedRate(p.lfoSync[0], p.lfoGrid[0], c.lfoRate) / rate_;
+    r.step2 = r.hz2 / rate_;
+    r.step3 = r.hz3 / rate_;
+    r.step4 = r.hz4 / rate_;
+    return r;
+}
+
+void SynthCore::advanceExtraLfos() {
+    const Preset& p = preset_;
+    const LfoRates& r = lfoRates_;
     if (lfoHeard_[2]) {
-        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, hz4, rate_);
+        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, r.hz4, rate_);
     } else {
-        lfo4_.setPhase(lfo4_.phase() + hz4 / rate_);
+        lfo4_.setPhase(lfo4_.phase() + r.step4);
     }
     if (lfoHeard_[0]) {
-        extra2_ = lfo2_.tick(p.lfo2Shape, hz2, 0.5f, rate_);
+        extra2_ = lfo2_.tick(p.lfo2Shape, r.hz2, 0.5f, rate_);
     } else {
-        lfo2_.setPhase(lfo2_.phase() + hz2 / rate_);
+        lfo2_.setPhase(lfo2_.phase() + r.step2);
     }
     if (lfoHeard_[1]) {
-        extra3_ = lfo3_.tick(p.lfo3Shape, hz3, c.lfo3Morph, rate_);
+        extra3_ = lfo3_.tick(p.lfo3Shape, r.hz3, current_.lfo3Morph, rate_);
     } else {
-        lfo3_.setPhase(lfo3_.phase() + hz3 / rate_);
+        lfo3_.setPhase(lfo3_.phase() + r.step3);
     }
 }
 
@@ -206,8 +221,7 @@ float SynthCore::mainLfoValue() const {
 }
 
 void SynthCore::stepMainLfo() {
-    const Preset& p = preset_;
-    lfo_ += syncedRate(p.lfoSync[0], p.lfoGrid[0], current_.lfoRate) / rate_;
+    lfo_ += lfoRates_.step;
     if (lfo_ >= 1) {
         lfo_ -= 1;
         // A new sample-and-hold value, heard from the next frame on.
