@@ -174,16 +174,26 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
         s.last = out[frames - 1];
         if (n == 0) firstRendered = true;
         const float level = ramped.level * ramped.trim;
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
-            k.x[f] += out[f] * gain;
-            k.side[f] += oscSide[f] * gain;
+        if (mods.stride == 0) {
+            // One gain for every frame.
+            const float gain = level * limit(1 + mods[0][pitchTarget(n) + levelMod], 0, 2);
+            for (std::size_t f = 0; f < frames; ++f) {
+                k.x[f] += out[f] * gain;
+                k.side[f] += oscSide[f] * gain;
+            }
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
+                k.x[f] += out[f] * gain;
+                k.side[f] += oscSide[f] * gain;
+            }
         }
         levels += ramped.level * (1 - sourceWeight(n, OscSource::Off));
     }
     // Normalized only when the levels add up to more than 1, so one quiet oscillator is not boosted.
     const float scale = 1 / std::max(levels, 1.0f);
-    for (std::size_t f = 0; f < frames; ++f) {
+    // (A scale of 1 leaves every value as it is, to the bit.)
+    for (std::size_t f = 0; scale != 1 && f < frames; ++f) {
         k.side[f] *= scale;
         k.x[f] *= scale;
     }

@@ -319,6 +319,16 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
     };
     const float* voiceOut = hybrid ? lane(voiceLane_[slot], hybridLanes_.x) : nullptr;
     const float* voiceSide = hybrid ? lane(voiceLane_[slot], hybridLanes_.side) : nullptr;
+    if (t.remaining == 0 && hybrid) {
+        // A hybrid voice without a transition, the common case, likewise.
+        for (std::size_t f = 0; f < count; ++f) {
+            sum_[f] += voiceOut[4 * f];
+            sideSum_[f] += voiceSide[4 * f];
+        }
+        t.last = voiceOut[4 * (count - 1)];
+        t.lastSide = voiceSide[4 * (count - 1)];
+        return;
+    }
     const float* tailOut = hybrid ? lane(tailLane_[slot], hybridLanes_.x) : nullptr;
     const float* tailSides = hybrid ? lane(tailLane_[slot], hybridLanes_.side) : nullptr;
     for (std::size_t f = 0; f < count; ++f) {
