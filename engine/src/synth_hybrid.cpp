@@ -177,10 +177,8 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
         if (mods.stride == 0) {
             // One gain for every frame.
             const float gain = level * limit(1 + mods[0][pitchTarget(n) + levelMod], 0, 2);
-            for (std::size_t f = 0; f < frames; ++f) {
-                k.x[f] += out[f] * gain;
-                k.side[f] += oscSide[f] * gain;
-            }
+            lanes::addScaled(k.x.data(), out, gain, frames);
+            lanes::addScaled(k.side.data(), oscSide, gain, frames);
         } else {
             for (std::size_t f = 0; f < frames; ++f) {
                 const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
@@ -193,9 +191,9 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
     // Normalized only when the levels add up to more than 1, so one quiet oscillator is not boosted.
     const float scale = 1 / std::max(levels, 1.0f);
     // (A scale of 1 leaves every value as it is, to the bit.)
-    for (std::size_t f = 0; scale != 1 && f < frames; ++f) {
-        k.side[f] *= scale;
-        k.x[f] *= scale;
+    if (scale != 1) {
+        lanes::scale(k.side.data(), scale, frames);
+        lanes::scale(k.x.data(), scale, frames);
     }
     if (v.channel == grainChannel || !block_.hybridSub) return;
     const float subLevel = current_.subLevel;
@@ -397,12 +395,23 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     const ModRows mods = modRows();
     const HybridOscillator& r = current_.osc[n];
     const std::size_t p = pitchTarget(n);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float* mod = mods[f];
-        const float depth =
-            r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]) + frames_[f].movementLfo;
-        k.depth[f] = depth;
-        k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+    if (mods.stride == 0) {
+        // The routes' share is the same for every frame.
+        const float* mod = mods[0];
+        const float routed = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float depth = routed + frames_[f].movementLfo;
+            k.depth[f] = depth;
+            k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+        }
+    } else {
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            const float depth = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]) +
+                                frames_[f].movementLfo;
+            k.depth[f] = depth;
+            k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+        }
     }
     fmHybridBlock(v.hybrid[n], hybridPlans_[n].fm, k.freq.data(), k.legacyDepth.data(), k.depth.data(),
                   v.velocity, weight, frames, out);

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vora::lanes {
 
@@ -43,6 +45,31 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 [[gnu::always_inline]] inline bool all(I4 mask) {
     const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
+}
+
+// x[f] += y[f] * gain and x[f] *= gain over n frames, four at a time: each frame's operations
+// are those of the plain loop.
+inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a, b;
+        std::memcpy(&a, x + f, sizeof a);
+        std::memcpy(&b, y + f, sizeof b);
+        a += b * gain;
+        std::memcpy(x + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) x[f] += y[f] * gain;
+}
+
+inline void scale(float* x, float gain, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a;
+        std::memcpy(&a, x + f, sizeof a);
+        a *= gain;
+        std::memcpy(x + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) x[f] *= gain;
 }
 
 // fastExp2 of dsp.h.
