@@ -141,13 +141,12 @@ class SynthCore {
     };
     LfoRates lfoRates() const;
     void advanceExtraLfos();
-    float mainLfoValue() const;
     void stepMainLfo();
     bool silentSlots() const;
     void writeSilence(float* out, std::size_t count);
     void catchUpLfos(const std::array<bool, 3>& heard);
     float syncedRate(unsigned sync, unsigned grid, float hz) const;
-    void prepareFrame(FrameValues& f, float lfo);
+    void prepareFrameValues(std::size_t count);
     void prepareBlock();
     void renderVoices(std::size_t count);
     void renderSlot(int slot, std::size_t count);
@@ -284,6 +283,8 @@ class SynthCore {
     static constexpr std::size_t maxBlock = 256;
     BlockValues block_;
     std::array<FrameValues, maxBlock> frames_{};
+    // The main LFO's phase and sample-and-hold value at each frame of the block.
+    std::array<float, maxBlock> lfoPhases_{}, lfoRandom_{};
     // The lanes' output, frame after frame four lanes wide, per group of four voices; and each
     // slot's place in it (-1: not laned).
     std::array<std::array<float, 4 * maxBlock>, 2> laneOut_{};

@@ -95,14 +95,19 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
             FrameValues& values = frames_[f];
             values.bankBlend = bankBlend_;
             values.hybridBankFade = hybridBankFade_;
-            const float lfo = mainLfoValue();
+            // The main LFO's value of this frame is computed from these once the block is known.
+            lfoPhases_[f] = lfo_;
+            lfoRandom_[f] = randomValue_;
             advanceExtraLfos();
+            values.extra2 = extra2_;
+            values.extra3 = extra3_;
+            values.extra4 = extra4_;
             stepMainLfo();
-            prepareFrame(values, lfo);
         }
         ++f;
         if (ramping) break;
     }
+    if (!silent_) prepareFrameValues(f);
     return f;
 }
 
@@ -206,20 +211,6 @@ void SynthCore::advanceExtraLfos() {
     }
 }
 
-// The main LFO's value of this frame. Its shapes are cross-faded by weight, so a shape change
-// glides over the preset ramp.
-float SynthCore::mainLfoValue() const {
-    const float d = lfo_;
-    const auto& w = lfoWeights_;
-    float value = 0;
-    if (w[0] > 0) value += w[0] * sinCycle(d);
-    if (w[1] > 0) value += w[1] * (1 - 4 * std::fabs(d - 0.5f));
-    if (w[2] > 0) value += w[2] * (2 * d - 1);
-    if (w[3] > 0) value += w[3] * (d < 0.5f ? 1.0f : -1.0f);
-    if (w[4] > 0) value += w[4] * randomValue_;
-    return value;
-}
-
 void SynthCore::stepMainLfo() {
     lfo_ += lfoRates_.step;
     if (lfo_ >= 1) {
@@ -234,16 +225,41 @@ void SynthCore::stepMainLfo() {
     }
 }
 
-void SynthCore::prepareFrame(FrameValues& f, float lfo) {
+// The main LFO's value of each frame and what the voices derive from it, four frames to a
+// vector. Its shapes are cross-faded by weight, so a shape change glides over the preset ramp; the
+// weights and the sound hold over the block (a frame in which they ramp is a block of its own).
+void SynthCore::prepareFrameValues(std::size_t count) {
+    using namespace lanes;
     const Preset& c = current_;
-    f.lfo = lfo;
-    f.extra2 = extra2_;
-    f.extra3 = extra3_;
-    f.extra4 = extra4_;
-    f.vibratoRatio = fastExp2((c.vibrato + 0.12f * c.movement) * lfo / 12);
-    f.pulseWidth = c.pulseWidth + (c.pwm + 0.15f * c.movement) * lfo;
-    f.movementLfo = 2 * c.movement * lfo;
-    f.wtPosition = c.wtPosition + lfo * (c.wtLfo + 0.35f * c.movement);
+    const auto& w = lfoWeights_;
+    const float vibrato = c.vibrato + 0.12f * c.movement;
+    const float pwm = c.pwm + 0.15f * c.movement;
+    const float movement = 2 * c.movement;
+    const float scan = c.wtLfo + 0.35f * c.movement;
+    // Padded to whole vectors: the lanes past `count` are computed and dropped.
+    for (std::size_t g = 0; g < count; g += 4) {
+        F4 d, random;
+        std::memcpy(&d, lfoPhases_.data() + g, sizeof d);
+        std::memcpy(&random, lfoRandom_.data() + g, sizeof random);
+        F4 value = splat(0.0f);
+        if (w[0] > 0) value += w[0] * lanes::sinCycle(d);
+        if (w[1] > 0) value += w[1] * (1 - 4 * lanes::abs(d - 0.5f));
+        if (w[2] > 0) value += w[2] * (2 * d - 1);
+        if (w[3] > 0) value += w[3] * select(d < 0.5f, splat(1.0f), splat(-1.0f));
+        if (w[4] > 0) value += w[4] * random;
+        const F4 vibratoRatio = lanes::exp2(vibrato * value / 12);
+        const F4 pulseWidth = c.pulseWidth + pwm * value;
+        const F4 movementLfo = movement * value;
+        const F4 wtPosition = c.wtPosition + value * scan;
+        for (std::size_t j = 0; j < 4 && g + j < count; ++j) {
+            FrameValues& f = frames_[g + j];
+            f.lfo = value[j];
+            f.vibratoRatio = vibratoRatio[j];
+            f.pulseWidth = pulseWidth[j];
+            f.movementLfo = movementLfo[j];
+            f.wtPosition = wtPosition[j];
+        }
+    }
 }
 
 void SynthCore::prepareBlock() {

@@ -99,6 +99,18 @@ inline void scale(float* x, float gain, std::size_t n) {
     return select(a < 0.125f, small, select(a < 9.0f, large, one));
 }
 
+// sinCycle of dsp.h.
+[[gnu::always_inline]] inline F4 sinCycle(F4 phase) {
+    F4 x = select(phase < 0.5f, phase, phase - 1);
+    x = select(x > 0.25f, 0.5f - x, x);
+    x = select(x < -0.25f, -0.5f - x, x);
+    const F4 y = 2 * pi * x;
+    const F4 y2 = y * y;
+    return y *
+           (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 +
+                                                           y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+}
+
 // sinTurn of dsp.h.
 [[gnu::always_inline]] inline F4 sinTurn(F4 x) {
     const F4 shifter = splat(12582912.0f);
