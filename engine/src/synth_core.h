@@ -105,6 +105,7 @@ class SynthCore {
     static int slotIndex(int slot) { return slot < 0 ? 0 : slot >= voiceCount ? voiceCount - 1 : slot; }
     bool active(const Voice& v) const { return v.amp.active() || (noiseActive_ && v.noiseEnv.active()); }
     bool monoMode() const { return preset_.voiceMode != VoiceMode::Poly; }
+    bool gliding(const Voice& v) const { return monoMode() && v.frequency != v.targetFrequency; }
 
     // Note handling.
     int chooseSlot(int channel) const;

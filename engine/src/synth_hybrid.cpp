@@ -108,6 +108,29 @@ int SynthCore::renderHybrid(Voice& v, std::size_t count) {
             k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
         }
     }
+    if (frames == 0 && !matrixActive_ && v.amp.active() && !v.amp.releasing() && !gliding(v)) {
+        // The envelopes move but nothing else would: they tick a block at a time (the voice
+        // sounds to the block's end, as only a gate can start its release), and the controllers
+        // glide frame by frame as voiceControls moves them.
+        const Preset& c = current_;
+        v.amp.tickBlock(c.amp, rate_, k.amp.data(), count);
+        v.env.tickBlock(c.filter, rate_, k.env.data(), count);
+        v.noiseEnv.tickBlock(c.noiseEnvelope, rate_, k.noiseEnv.data(), count);
+        const float g = controlSmoothing_;
+        const float* row = mods[0];
+        for (; frames < count; ++frames) {
+            v.wheel += g * (wheel_[v.channel] - v.wheel);
+            v.pressure += g * (pressure_[v.channel] - v.pressure);
+            v.bend += g * (bend_[v.channel] - v.bend);
+            const float pitch =
+                row[target(ModTarget::Pitch)] + (v.bend != 0 ? v.bend * c.bendRange / 12 : 0.0f);
+            if (pitch != v.pitchExponent) {
+                v.pitchExponent = pitch;
+                v.pitchRatio = fastExp2(pitch);
+            }
+            k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
+        }
+    }
     for (; frames < count && active(v); ++frames) {
         const VoiceControls c = voiceControls(v, frames_[frames], mods[frames]);
         k.amp[frames] = c.amp;

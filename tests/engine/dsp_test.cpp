@@ -69,6 +69,31 @@ TEST(Envelope, AttackAndDecayTakeTheirTimeInSamples) {
     }
 }
 
+// A block of ticks gives what single ticks give, through every stage and its ends, in blocks
+// of any length.
+TEST(Envelope, BlockTicksAreSingleTicksBitForBit) {
+    const ADSRSettings settings[] = {{0.01f, 0.05f, 0.6f, 0.02f}, {0, 0, 1, 0}, {0.003f, 0.2f, 0, 0.5f}};
+    for (const ADSRSettings& s : settings) {
+        SCOPED_TRACE(s.attack);
+        Envelope single, block;
+        single.gate(true);
+        block.gate(true);
+        std::size_t length = 1;
+        for (int stretch = 0; stretch < 60; ++stretch) {
+            if (stretch == 30) {
+                single.gate(false);
+                block.gate(false);
+            }
+            std::vector<float> expected(length), got(length);
+            for (float& v : expected) v = single.tick(s, rate);
+            block.tickBlock(s, rate, got.data(), length);
+            ASSERT_EQ(std::memcmp(expected.data(), got.data(), length * sizeof(float)), 0) << stretch;
+            ASSERT_EQ(single.stage(), block.stage());
+            length = length * 3 % 257 + 1;
+        }
+    }
+}
+
 TEST(Envelope, GateOffWhileIdleStaysIdle) {
     Envelope env;
     env.gate(false);

@@ -137,9 +137,57 @@ class Envelope {
         return value_;
     }
 
+    // `frames` ticks into `out`, the same values as ticking one at a time: each segment's step is
+    // the one tick computes, taken once.
+    void tickBlock(const ADSRSettings& s, float rate, float* out, std::size_t frames) {
+        const float attack = 1.0f / std::max(rate * s.attack, 1.0f);
+        const float decay = (1 - s.sustain) / std::max(rate * s.decay, 1.0f);
+        const float sustain = s.sustain;
+        const float releaseTime = std::max(rate * s.release, 1.0f);
+        float value = value_;
+        float releaseStep = releaseStep_;
+        int stage = stage_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            switch (stage) {
+            case attackStage:
+                value += attack;
+                if (value >= 1) {
+                    value = 1;
+                    stage = decayStage;
+                }
+                break;
+            case decayStage:
+                value -= decay;
+                if (value <= sustain) {
+                    value = sustain;
+                    stage = sustainStage;
+                }
+                break;
+            case sustainStage:
+                value = sustain;
+                break;
+            case releaseStage:
+                if (releaseStep < 0) releaseStep = value / releaseTime;
+                value -= releaseStep;
+                if (value <= 1e-7f) {
+                    value = 0;
+                    stage = idleStage;
+                }
+                break;
+            default:
+                break;
+            }
+            out[f] = value;
+        }
+        value_ = value;
+        releaseStep_ = releaseStep;
+        stage_ = stage;
+    }
+
     void reset();
     float value() const { return value_; }
     int stage() const { return stage_; }
+    bool releasing() const { return stage_ == releaseStage; }
     bool active() const { return stage_ != idleStage; }
     // Holding the sustain level: every tick until the next gate returns the sustain setting.
     bool sustaining() const { return stage_ == sustainStage; }
