@@ -107,9 +107,10 @@ void makeTableFullFile(benchmark::State& state) {
 }
 BENCHMARK(makeTableFullFile)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// The program's engines and pool, as start-up makes them.
+// The program's engines and pool, as start-up makes them. An earlier benchmark may have left the
+// pool but not the engines (the whole-callback load frees its engines), so the engines decide.
 void prepareEngines() {
-    if (bank) return;
+    if (synth && extraSynths[0] && extraSynths[1] && presetPreview) return;
     makeDemoBank();
     synth = std::make_unique<vora::Synth>(48000.0f);
     for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
@@ -154,11 +155,7 @@ void lockedSwapFreshPool(benchmark::State& state) {
     const PreparedAsset asset = preparedFullSlot(AssetRole::Granular);
     for (auto _ : state) {
         state.PauseTiming();
-        bank.reset();
         makeDemoBank();
-        for (vora::Synth* engine :
-             {synth.get(), extraSynths[0].get(), extraSynths[1].get(), presetPreview.get()})
-            engine->setGranularBank(bank.get());
         state.ResumeTiming();
         installPrepared(asset);
     }

@@ -103,6 +103,4 @@ float CurveLfo::tick(const std::array<float, 16>& points, const std::array<float
     return value_;
 }
 
-void SmoothedLfo::setPhase(float phase) { phase_ = wrapPhase(phase); }
-
 } // namespace vora

@@ -251,6 +251,11 @@ float formula(const FmPlan& p, const std::array<float, 6>& ph, const std::array<
 
 using lanes::F4;
 
+// Four frames of a graph: phase and amp hold operator k's four frames at 4 k .. 4 k + 3, depth
+// four values; writes four outputs and leaves the top operator's last output in `top`.
+using FmEvaluateFramesOf = void (*)(const float* phase, const float* amp, const float* depth, float* out,
+                                    float* top);
+
 F4 clampDepths(F4 depth) {
     return lanes::minOf(lanes::splat(16.0f), lanes::maxOf(lanes::splat(0.0f), depth));
 }
@@ -271,7 +276,8 @@ template <unsigned index, unsigned i>
 }
 
 template <unsigned index>
-void graphFrames(const float* phases, const float* amps, const float* depths, float* out, float* top) {
+[[gnu::always_inline]] inline void graphFrames(const float* phases, const float* amps, const float* depths,
+                                               float* out, float* top) {
     constexpr unsigned n = graphOperators(index);
     constexpr unsigned carriers = std::popcount(graphs[index].carriers);
     F4 depth;
@@ -286,7 +292,8 @@ void graphFrames(const float* phases, const float* amps, const float* depths, fl
 }
 
 template <unsigned algorithm>
-void formulaFrames(const float* phases, const float* amps, const float* depths, float* out, float* top) {
+[[gnu::always_inline]] inline void formulaFrames(const float* phases, const float* amps, const float* depths,
+                                                 float* out, float* top) {
     const std::array<F4, 6> ph = loadOperators(phases);
     const std::array<F4, 6> amp = loadOperators(amps);
     F4 depth;
@@ -296,21 +303,6 @@ void formulaFrames(const float* phases, const float* amps, const float* depths, 
     const F4 y = formulaBelow<algorithm>(ph, amp, clampDepths(depth), o4);
     std::memcpy(out, &y, sizeof y);
 }
-
-template <unsigned... index>
-constexpr std::array<FmEvaluateFrames, sizeof...(index)>
-graphFramesTable(std::integer_sequence<unsigned, index...>) {
-    return {graphFrames<index>...};
-}
-
-template <unsigned... algorithm>
-constexpr std::array<FmEvaluateFrames, sizeof...(algorithm)>
-formulaFramesTable(std::integer_sequence<unsigned, algorithm...>) {
-    return {formulaFrames<algorithm>...};
-}
-
-constexpr auto graphFrameEvaluators = graphFramesTable(std::make_integer_sequence<unsigned, 16>{});
-constexpr auto formulaFrameEvaluators = formulaFramesTable(std::make_integer_sequence<unsigned, 4>{});
 
 // [feedback][graph or algorithm]
 template <bool feedback, unsigned... index>
@@ -367,39 +359,6 @@ void gateOperators(HybridOscState& s, bool on) {
 
 FmGraph fmGraph(unsigned algorithm, unsigned count) {
     return graphs[2 * (algorithm % 8) + (count >= 6 ? 1 : 0)];
-}
-
-FmPlan fmPlan(const HybridOscillator& target, const HybridOscillator& ramped, float rate) {
-    FmPlan p;
-    const bool six = target.fmSix >= 0.5f;
-    p.count = six ? 6 : 4;
-    const unsigned algorithm = target.algorithm % 8;
-    p.mix = std::min(1.0f, std::max(0.0f, ramped.fmMode));
-    p.feedback = 4 * ramped.feedback * turnsPerRadian;
-    // A NaN feedback takes the feedback path, which carries it as before.
-    const unsigned feedback = p.feedback != 0 ? 1 : 0;
-    const bool formula = !six && target.algorithm <= 3;
-    p.evaluate = formula ? formulaEvaluators[feedback][algorithm]
-                         : graphEvaluators[feedback][2 * algorithm + (six ? 1 : 0)];
-    if (feedback == 0) {
-        p.evaluateFrames =
-            formula ? formulaFrameEvaluators[algorithm] : graphFrameEvaluators[2 * algorithm + (six ? 1 : 0)];
-    }
-    // Operator k of the fixed-ratio mode runs at the note times these multiples of `ratio`
-    // (operator 0 at the note).
-    static constexpr std::array<float, 6> multiples{0, 1, 1.5f, 2, 3, 4};
-    p.fixedRatioStep[0] = 1 / rate;
-    for (unsigned k = 1; k < 6; ++k) p.fixedRatioStep[k] = multiples[k] * ramped.ratio / rate;
-    for (unsigned k = 0; k < 6; ++k) {
-        const FmOperator& op = ramped.operators[k];
-        p.operatorRatio[k] = op.ratio / rate;
-        p.operatorStep[k] = target.operators[k].fixed >= 0.5f ? sourceIncrement(op.frequency, rate) : 0.0f;
-        p.level[k] = op.level;
-        p.velocity[k] = op.velocity;
-        p.envelope[k] = {op.attack, op.decay, op.sustain, op.release};
-    }
-    p.rate = rate;
-    return p;
 }
 
 namespace {
@@ -463,6 +422,107 @@ std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
 
 } // namespace
 
+// What the four-frame loop of fmHybridBlock reads, and the phases and top output it leaves.
+struct FmFrameJob {
+    std::array<lanes::F4, 2> phases;        // the running phases (OperatorPhases' low and high)
+    std::array<lanes::F4, 2> steps, fixed;  // as OperatorPhases::advance takes them
+    alignas(16) std::array<float, 24> amp4; // operator k's amplitude of frame j at 4 k + j
+    std::array<float, 6> gain;              // per-operator mode: each operator's level and velocity
+    HybridOscState* state;
+    const FmPlan* plan;
+    bool ticking; // the per-operator envelopes move: each frame's amplitudes come from their ticks
+    bool perOperator;
+    const float* hz;
+    const float* depth;
+    float* out;
+    float weight, mix;
+    std::size_t frames; // a multiple of 4
+    float top;
+};
+
+namespace {
+
+template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+    OperatorPhases running(std::array<float, 6>{});
+    running.low = job.phases[0];
+    running.high = job.phases[1];
+    alignas(16) std::array<float, 24> phase4;
+    alignas(16) std::array<float, 4> y;
+    for (std::size_t f = 0; f < job.frames; f += 4) {
+        std::array<OperatorPhases, 4> now{running, running, running, running};
+#pragma GCC unroll 4
+        for (unsigned j = 0; j < 4; ++j) {
+            now[j] = running;
+            running.advance(job.hz[f + j], job.steps, job.fixed, count == 6);
+            if (job.ticking) {
+                const FmPlan& p = *job.plan;
+                for (unsigned k = 0; k < count; ++k) {
+                    job.amp4[4 * k + j] =
+                        job.gain[k] * job.state->operatorEnvelope[k].tick(p.envelope[k], p.rate);
+                }
+            }
+        }
+        transposePhases(now, phase4);
+        evaluate(phase4.data(), job.amp4.data(), job.depth + f, y.data(), &job.top);
+        lanes::F4 sum, frameOut;
+        std::memcpy(&frameOut, y.data(), sizeof frameOut);
+        std::memcpy(&sum, job.out + f, sizeof sum);
+        sum += job.weight * (job.perOperator ? 0.0f * (1 - job.mix) + job.mix * frameOut : frameOut);
+        std::memcpy(job.out + f, &sum, sizeof sum);
+    }
+    job.phases = {running.low, running.high};
+}
+
+template <unsigned... index>
+constexpr std::array<FmEvaluateFrames, sizeof...(index)>
+graphLoops(std::integer_sequence<unsigned, index...>) {
+    return {frameLoop<graphOperators(index), graphFrames<index>>...};
+}
+
+template <unsigned... algorithm>
+constexpr std::array<FmEvaluateFrames, sizeof...(algorithm)>
+formulaLoops(std::integer_sequence<unsigned, algorithm...>) {
+    return {frameLoop<4, formulaFrames<algorithm>>...};
+}
+
+constexpr auto graphFrameLoops = graphLoops(std::make_integer_sequence<unsigned, 16>{});
+constexpr auto formulaFrameLoops = formulaLoops(std::make_integer_sequence<unsigned, 4>{});
+
+} // namespace
+
+FmPlan fmPlan(const HybridOscillator& target, const HybridOscillator& ramped, float rate) {
+    FmPlan p;
+    const bool six = target.fmSix >= 0.5f;
+    p.count = six ? 6 : 4;
+    const unsigned algorithm = target.algorithm % 8;
+    p.mix = std::min(1.0f, std::max(0.0f, ramped.fmMode));
+    p.feedback = 4 * ramped.feedback * turnsPerRadian;
+    // A NaN feedback takes the feedback path, which carries it as before.
+    const unsigned feedback = p.feedback != 0 ? 1 : 0;
+    const bool formula = !six && target.algorithm <= 3;
+    p.evaluate = formula ? formulaEvaluators[feedback][algorithm]
+                         : graphEvaluators[feedback][2 * algorithm + (six ? 1 : 0)];
+    if (feedback == 0) {
+        p.evaluateFrames =
+            formula ? formulaFrameLoops[algorithm] : graphFrameLoops[2 * algorithm + (six ? 1 : 0)];
+    }
+    // Operator k of the fixed-ratio mode runs at the note times these multiples of `ratio`
+    // (operator 0 at the note).
+    static constexpr std::array<float, 6> multiples{0, 1, 1.5f, 2, 3, 4};
+    p.fixedRatioStep[0] = 1 / rate;
+    for (unsigned k = 1; k < 6; ++k) p.fixedRatioStep[k] = multiples[k] * ramped.ratio / rate;
+    for (unsigned k = 0; k < 6; ++k) {
+        const FmOperator& op = ramped.operators[k];
+        p.operatorRatio[k] = op.ratio / rate;
+        p.operatorStep[k] = target.operators[k].fixed >= 0.5f ? sourceIncrement(op.frequency, rate) : 0.0f;
+        p.level[k] = op.level;
+        p.velocity[k] = op.velocity;
+        p.envelope[k] = {op.attack, op.decay, op.sustain, op.release};
+    }
+    p.rate = rate;
+    return p;
+}
+
 float fmFourOperator(HybridOscState& s, const FmPlan& p, float hz, float depth) {
     static constexpr std::array<float, 6> ones{1, 1, 1, 1, 1, 1};
     const float out = p.evaluate(p, s.phase, ones, depth, s.previous);
@@ -525,36 +585,32 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
         // indices gathered first.
         const bool perOperator = mix > 0;
         OperatorPhases& running = perOperator ? phases : fixedRatioPhases;
-        const auto& steps = perOperator ? operatorSteps : fixedRatioSteps;
-        const auto& fixed = perOperator ? fixedSteps : notFixed;
-        const float* indices = perOperator ? depth : legacyDepth;
-        alignas(16) std::array<float, 24> phase4{};
-        alignas(16) std::array<float, 24> amp4{};
-        alignas(16) std::array<float, 4> y{};
+        FmFrameJob job;
+        job.phases = {running.low, running.high};
+        job.steps = perOperator ? operatorSteps : fixedRatioSteps;
+        job.fixed = perOperator ? fixedSteps : notFixed;
         for (unsigned k = 0; k < 6; ++k) {
-            for (unsigned j = 0; j < 4; ++j) amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
+            for (unsigned j = 0; j < 4; ++j) job.amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
         }
-        float top = 0;
-        for (; f + 4 <= frames; f += 4) {
-            std::array<OperatorPhases, 4> now{running, running, running, running};
-            for (unsigned j = 0; j < 4; ++j) {
-                now[j] = running;
-                running.advance(hz[f + j], steps, fixed, six);
-                if (perOperator && !sustaining) {
-                    for (unsigned k = 0; k < n; ++k) {
-                        amp4[4 * k + j] = gain[k] * s.operatorEnvelope[k].tick(p.envelope[k], p.rate);
-                    }
-                }
-            }
-            transposePhases(now, phase4);
-            p.evaluateFrames(phase4.data(), amp4.data(), indices + f, y.data(), &top);
-            lanes::F4 sum, frameOut;
-            std::memcpy(&frameOut, y.data(), sizeof frameOut);
-            std::memcpy(&sum, out + f, sizeof sum);
-            sum += weight * (perOperator ? 0.0f * (1 - mix) + mix * frameOut : frameOut);
-            std::memcpy(out + f, &sum, sizeof sum);
-            (perOperator ? previous : fixedRatioPrevious) = top;
+        job.gain = gain;
+        job.state = &s;
+        job.plan = &p;
+        job.ticking = perOperator && !sustaining;
+        job.perOperator = perOperator;
+        job.hz = hz;
+        job.depth = perOperator ? depth : legacyDepth;
+        job.out = out;
+        job.weight = weight;
+        job.mix = mix;
+        job.frames = frames / 4 * 4;
+        job.top = 0;
+        if (job.frames > 0) {
+            p.evaluateFrames(job);
+            running.low = job.phases[0];
+            running.high = job.phases[1];
+            (perOperator ? previous : fixedRatioPrevious) = job.top;
         }
+        f = job.frames;
     }
     for (; f < frames; ++f) {
         float fixedRatio = 0;

@@ -105,6 +105,7 @@ class SynthCore {
     static int slotIndex(int slot) { return slot < 0 ? 0 : slot >= voiceCount ? voiceCount - 1 : slot; }
     bool active(const Voice& v) const { return v.amp.active() || (noiseActive_ && v.noiseEnv.active()); }
     bool monoMode() const { return preset_.voiceMode != VoiceMode::Poly; }
+    bool gliding(const Voice& v) const { return monoMode() && v.frequency != v.targetFrequency; }
 
     // Note handling.
     int chooseSlot(int channel) const;
@@ -134,10 +135,19 @@ class SynthCore {
     std::size_t prepareFrames(std::size_t limit);
     bool arpeggiatorStep();
     void applyEvent(const Arpeggiator::Event& event);
-    float advanceLfos();
+    // Each LFO's rate in Hz and its phase step per frame, which hold over a block.
+    struct LfoRates {
+        float hz2 = 0, hz3 = 0, hz4 = 0;
+        float step = 0, step2 = 0, step3 = 0, step4 = 0;
+    };
+    LfoRates lfoRates() const;
+    void advanceExtraLfos();
+    void stepMainLfo();
+    bool silentSlots() const;
+    void writeSilence(float* out, std::size_t count);
     void catchUpLfos(const std::array<bool, 3>& heard);
     float syncedRate(unsigned sync, unsigned grid, float hz) const;
-    void prepareFrame(FrameValues& f, float lfo);
+    void prepareFrameValues(std::size_t count);
     void prepareBlock();
     void renderVoices(std::size_t count);
     void renderSlot(int slot, std::size_t count);
@@ -174,6 +184,22 @@ class SynthCore {
     void hybridVoice(Voice& v, std::size_t frames);
     void oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames);
     void hybridSources(Voice& v, unsigned n, std::size_t frames, float* out, float* side);
+    float sourceWeight(unsigned n, OscSource source) const;
+    // One source of oscillator n over a block, added with `weight` into out (and its stereo
+    // content into side).
+    using SourceRender = void (SynthCore::*)(Voice& v, unsigned n, std::size_t frames, float weight,
+                                             float* out, float* side);
+    struct SourceRenderer {
+        OscSource source;
+        SourceRender render;
+    };
+    static const std::array<SourceRenderer, 6> sourceRenderers;
+    void analogSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void fmSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void wavetableSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void granularSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void pluckSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
+    void additiveSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out, float* side);
     void unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
                      std::size_t frames, float weight, const float* sync, float* out, float* side,
                      float* wraps);
@@ -258,6 +284,8 @@ class SynthCore {
     static constexpr std::size_t maxBlock = 256;
     BlockValues block_;
     std::array<FrameValues, maxBlock> frames_{};
+    // The main LFO's phase and sample-and-hold value at each frame of the block.
+    std::array<float, maxBlock> lfoPhases_{}, lfoRandom_{};
     // The lanes' output, frame after frame four lanes wide, per group of four voices; and each
     // slot's place in it (-1: not laned).
     std::array<std::array<float, 4 * maxBlock>, 2> laneOut_{};
@@ -323,6 +351,8 @@ class SynthCore {
     // An arpeggiator event found while looking ahead, to be played at the next block's start.
     Arpeggiator::Event pendingEvent_{};
     bool eventPending_ = false;
+    bool silent_ = false; // the block being rendered has no sounding voice (prepareFrames)
+    LfoRates lfoRates_;
 
     Arpeggiator arp_;
     bool arpTicking_ = true; // the arpeggiator was last ticked enabled (or never ticked)

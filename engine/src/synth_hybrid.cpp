@@ -55,16 +55,16 @@ void SynthCore::prepareHybridPlans() {
     for (unsigned n = 0; n < 3; ++n) {
         const HybridOscillator& t = preset_.osc[n];
         const HybridOscillator& r = current_.osc[n];
-        const auto& w = hybridSource_[n];
         HybridPlan& plan = hybridPlans_[n];
-        if (w[1] > audibleWeight) plan.analog = analogPlan(t, r);
-        if (w[2] > audibleWeight) plan.fm = fmPlan(t, r, rate_);
-        if (w[4] > audibleWeight) {
+        const auto audible = [&](OscSource source) { return sourceWeight(n, source) > audibleWeight; };
+        if (audible(OscSource::Analog)) plan.analog = analogPlan(t, r);
+        if (audible(OscSource::FM)) plan.fm = fmPlan(t, r, rate_);
+        if (audible(OscSource::Granular)) {
             const GrainSample whole =
                 granularBank_ != nullptr ? granularBank_->sample(t.bank) : builtinGrainSource();
             plan.grain = grainPlan(t, r, whole);
         }
-        if (w[5] > audibleWeight) plan.pluck = pluckPlan(t, r);
+        if (audible(OscSource::Pluck)) plan.pluck = pluckPlan(t, r);
     }
 }
 
@@ -105,6 +105,29 @@ int SynthCore::renderHybrid(Voice& v, std::size_t count) {
             k.amp[frames] = c.amp;
             k.env[frames] = c.env;
             k.noiseEnv[frames] = c.noiseEnv;
+            k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
+        }
+    }
+    if (frames == 0 && !matrixActive_ && v.amp.active() && !v.amp.releasing() && !gliding(v)) {
+        // The envelopes move but nothing else would: they tick a block at a time (the voice
+        // sounds to the block's end, as only a gate can start its release), and the controllers
+        // glide frame by frame as voiceControls moves them.
+        const Preset& c = current_;
+        v.amp.tickBlock(c.amp, rate_, k.amp.data(), count);
+        v.env.tickBlock(c.filter, rate_, k.env.data(), count);
+        v.noiseEnv.tickBlock(c.noiseEnvelope, rate_, k.noiseEnv.data(), count);
+        const float g = controlSmoothing_;
+        const float* row = mods[0];
+        for (; frames < count; ++frames) {
+            v.wheel += g * (wheel_[v.channel] - v.wheel);
+            v.pressure += g * (pressure_[v.channel] - v.pressure);
+            v.bend += g * (bend_[v.channel] - v.bend);
+            const float pitch =
+                row[target(ModTarget::Pitch)] + (v.bend != 0 ? v.bend * c.bendRange / 12 : 0.0f);
+            if (pitch != v.pitchExponent) {
+                v.pitchExponent = pitch;
+                v.pitchRatio = fastExp2(pitch);
+            }
             k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
         }
     }
@@ -174,18 +197,26 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
         s.last = out[frames - 1];
         if (n == 0) firstRendered = true;
         const float level = ramped.level * ramped.trim;
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
-            k.x[f] += out[f] * gain;
-            k.side[f] += oscSide[f] * gain;
+        if (mods.stride == 0) {
+            // One gain for every frame.
+            const float gain = level * limit(1 + mods[0][pitchTarget(n) + levelMod], 0, 2);
+            lanes::addScaled(k.x.data(), out, gain, frames);
+            lanes::addScaled(k.side.data(), oscSide, gain, frames);
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
+                k.x[f] += out[f] * gain;
+                k.side[f] += oscSide[f] * gain;
+            }
         }
-        levels += ramped.level * (1 - hybridSource_[n][0]);
+        levels += ramped.level * (1 - sourceWeight(n, OscSource::Off));
     }
     // Normalized only when the levels add up to more than 1, so one quiet oscillator is not boosted.
     const float scale = 1 / std::max(levels, 1.0f);
-    for (std::size_t f = 0; f < frames; ++f) {
-        k.side[f] *= scale;
-        k.x[f] *= scale;
+    // (A scale of 1 leaves every value as it is, to the bit.)
+    if (scale != 1) {
+        lanes::scale(k.side.data(), scale, frames);
+        lanes::scale(k.x.data(), scale, frames);
     }
     if (v.channel == grainChannel || !block_.hybridSub) return;
     const float subLevel = current_.subLevel;
@@ -315,47 +346,88 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
     s.unison[1].resetPhase(osc.phase[2]);
 }
 
+float SynthCore::sourceWeight(unsigned n, OscSource source) const {
+    return hybridSource_[n][static_cast<unsigned>(source)];
+}
+
+// The renderers of the sources in the order their outputs are summed.
+const std::array<SynthCore::SourceRenderer, 6> SynthCore::sourceRenderers{{
+    {OscSource::Analog, &SynthCore::analogSource},
+    {OscSource::FM, &SynthCore::fmSource},
+    {OscSource::Wavetable, &SynthCore::wavetableSource},
+    {OscSource::Granular, &SynthCore::granularSource},
+    {OscSource::Pluck, &SynthCore::pluckSource},
+    {OscSource::Additive, &SynthCore::additiveSource},
+}};
+
 // Every source of oscillator n whose weight is audible, each over all frames, summed by weight
 // into out; `side` receives the unison and grain stereo content and the fixed pan.
-[[gnu::flatten]] void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* out,
-                                               float* side) {
+void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* out, float* side) {
+    for (const SourceRenderer& source : sourceRenderers) {
+        const float weight = sourceWeight(n, source.source);
+        if (weight > audibleWeight) (this->*source.render)(v, n, frames, weight, out, side);
+    }
+    // Sources without a stereo image of their own get a fixed pan per note and oscillator.
+    const HybridOscillator& r = current_.osc[n];
+    const bool unpanned = sourceWeight(n, OscSource::FM) > 0 || sourceWeight(n, OscSource::Wavetable) > 0 ||
+                          sourceWeight(n, OscSource::Pluck) > 0 || sourceWeight(n, OscSource::Additive) > 0;
+    if (r.stereo > 0 && unpanned) {
+        const float stereo = r.stereo;
+        const float pan = notePans[3 * (v.age % 101) + n];
+        for (std::size_t f = 0; f < frames; ++f) side[f] += out[f] * stereo * 0.7f * pan;
+    }
+}
+
+[[gnu::flatten]] void SynthCore::analogSource(Voice& v, unsigned n, std::size_t frames, float weight,
+                                              float* out, float* side) {
     HybridScratch& k = hybridScratch_;
     const ModRows mods = modRows();
     HybridOscState& s = v.hybrid[n];
     const HybridOscillator& t = preset_.osc[n];
     const HybridOscillator& r = current_.osc[n];
-    const auto& w = hybridSource_[n];
-    const float* freq = k.freq.data();
     const std::size_t p = pitchTarget(n);
-    const std::size_t q = spectralTarget(n);
-    if (w[1] > audibleWeight) {
-        const AnalogPlan plan = hybridPlans_[n].analog;
-        const std::array<float, 4> waves = hybridWaves_[n];
-        const float weight = w[1];
-        const float width = r.width;
-        const float pwm = r.pwm + block_.pwmMovement;
-        const bool synced = n == 1 ? preset_.hardSync || t.sync >= 0.5f : n == 2 && t.sync >= 0.5f;
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* mod = mods[f];
-            k.width[f] = limit(width + frames_[f].lfo * pwm +
-                                   0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
-                               0.05f, 0.95f);
-        }
-        float* wraps = n == 0 ? k.sync.data() : nullptr;
-        const float* sync = synced ? k.sync.data() : nullptr;
-        if (plan.voices > 1 && waves[3] <= 0) {
-            unisonLanes(s, plan, waves, frames, weight, sync, out, side, wraps);
-        } else {
-            for (std::size_t f = 0; f < frames; ++f) {
-                const HybridAnalogOut a = hybridAnalog(s, plan, waves, freq[f], k.width[f], rate_,
-                                                       sync != nullptr ? sync[f] : -1.0f);
-                out[f] += weight * a.out;
-                side[f] += a.side;
-                if (wraps != nullptr && a.wrapped) wraps[f] = a.wrapFraction;
-            }
-        }
+    const AnalogPlan plan = hybridPlans_[n].analog;
+    const std::array<float, 4> waves = hybridWaves_[n];
+    const float width = r.width;
+    const float pwm = r.pwm + block_.pwmMovement;
+    const bool synced = n == 1 ? preset_.hardSync || t.sync >= 0.5f : n == 2 && t.sync >= 0.5f;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        k.width[f] = limit(width + frames_[f].lfo * pwm +
+                               0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
+                           0.05f, 0.95f);
     }
-    if (w[2] > audibleWeight) {
+    float* wraps = n == 0 ? k.sync.data() : nullptr;
+    const float* sync = synced ? k.sync.data() : nullptr;
+    if (plan.voices > 1 && waves[3] <= 0) {
+        unisonLanes(s, plan, waves, frames, weight, sync, out, side, wraps);
+        return;
+    }
+    for (std::size_t f = 0; f < frames; ++f) {
+        const HybridAnalogOut a =
+            hybridAnalog(s, plan, waves, k.freq[f], k.width[f], rate_, sync != nullptr ? sync[f] : -1.0f);
+        out[f] += weight * a.out;
+        side[f] += a.side;
+        if (wraps != nullptr && a.wrapped) wraps[f] = a.wrapFraction;
+    }
+}
+
+[[gnu::flatten]] void SynthCore::fmSource(Voice& v, unsigned n, std::size_t frames, float weight, float* out,
+                                          float*) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    const HybridOscillator& r = current_.osc[n];
+    const std::size_t p = pitchTarget(n);
+    if (mods.stride == 0) {
+        // The routes' share is the same for every frame.
+        const float* mod = mods[0];
+        const float routed = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float depth = routed + frames_[f].movementLfo;
+            k.depth[f] = depth;
+            k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+        }
+    } else {
         for (std::size_t f = 0; f < frames; ++f) {
             const float* mod = mods[f];
             const float depth = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]) +
@@ -363,89 +435,108 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
             k.depth[f] = depth;
             k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
         }
-        fmHybridBlock(s, hybridPlans_[n].fm, freq, k.legacyDepth.data(), k.depth.data(), v.velocity, w[2],
-                      frames, out);
     }
-    if (w[3] > audibleWeight) {
-        const float weight = w[3];
-        const bool banks = bankCount_ > 0;
-        const Wavetable& table = banks ? *hybridBanks_[n] : *wavetable_;
-        for (std::size_t f = 0; f < frames; ++f) {
-            const FrameValues& fr = frames_[f];
-            const float* mod = mods[f];
-            const float position = limit(r.position + fr.lfo * (r.scan + block_.scanMovement) +
-                                             mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
-                                         0, 1);
-            const float warp = std::max(0.0f, std::min(r.warp + mod[p + warpMod], 1.0f));
-            const float fade = fr.hybridBankFade[n];
-            const Wavetable* previous = banks && fade < 1 ? hybridPreviousBanks_[n] : nullptr;
-            out[f] +=
-                weight * hybridWavetable(s, t, r, table, previous, fade, warp, position, freq[f], rate_);
+    fmHybridBlock(v.hybrid[n], hybridPlans_[n].fm, k.freq.data(), k.legacyDepth.data(), k.depth.data(),
+                  v.velocity, weight, frames, out);
+}
+
+[[gnu::flatten]] void SynthCore::wavetableSource(Voice& v, unsigned n, std::size_t frames, float weight,
+                                                 float* out, float*) {
+    const HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    HybridOscState& s = v.hybrid[n];
+    const HybridOscillator& t = preset_.osc[n];
+    const HybridOscillator& r = current_.osc[n];
+    const std::size_t p = pitchTarget(n);
+    const bool banks = bankCount_ > 0;
+    const Wavetable& table = banks ? *hybridBanks_[n] : *wavetable_;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const FrameValues& fr = frames_[f];
+        const float* mod = mods[f];
+        const float position = limit(r.position + fr.lfo * (r.scan + block_.scanMovement) +
+                                         mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
+                                     0, 1);
+        const float warp = std::max(0.0f, std::min(r.warp + mod[p + warpMod], 1.0f));
+        const float fade = fr.hybridBankFade[n];
+        const Wavetable* previous = banks && fade < 1 ? hybridPreviousBanks_[n] : nullptr;
+        out[f] += weight * hybridWavetable(s, t, r, table, previous, fade, warp, position, k.freq[f], rate_);
+    }
+}
+
+[[gnu::flatten]] void SynthCore::granularSource(Voice& v, unsigned n, std::size_t frames, float weight,
+                                                float* out, float* side) {
+    HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    HybridOscState& s = v.hybrid[n];
+    const HybridOscillator& r = current_.osc[n];
+    const std::size_t p = pitchTarget(n);
+    const GrainPlan plan = hybridPlans_[n].grain;
+    // The timing follows size and density, which only the matrix moves within a block.
+    const auto size = [&](const float* mod) {
+        return limit(r.grainSize * fastExp2(4 * mod[p + sizeMod]), 0.01f, 0.25f);
+    };
+    const auto density = [&](const float* mod) {
+        return limit(r.grainDensity * fastExp2(3 * mod[p + densityMod]), 1, 40);
+    };
+    float lastSize = size(mods[0]), lastDensity = density(mods[0]);
+    GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        k.position[f] = limit(r.position + block_.scanMovement * frames_[f].lfo +
+                                  mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
+                              0, 1);
+    }
+    // The grains run a stretch of frames at a time, each as long as the timing holds.
+    const auto run = [&](std::size_t from, std::size_t to) {
+        s.grain.tickBlock(plan.region, timing, k.freq.data() + from, k.position.data() + from, plan.spray,
+                          plan.reverse, rate_, plan.shape, plan.pitch, plan.stereo, weight, to - from,
+                          out + from, side + from);
+    };
+    std::size_t from = 0;
+    for (std::size_t f = 1; matrixActive_ && f < frames; ++f) {
+        const float* mod = mods[f];
+        if (size(mod) != lastSize || density(mod) != lastDensity) {
+            run(from, f);
+            from = f;
+            lastSize = size(mod);
+            lastDensity = density(mod);
+            timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
         }
     }
-    if (w[4] > audibleWeight) {
-        const GrainPlan plan = hybridPlans_[n].grain;
-        const float weight = w[4];
-        // The timing follows size and density, which only the matrix moves within a block.
-        const auto size = [&](const float* mod) {
-            return limit(r.grainSize * fastExp2(4 * mod[p + sizeMod]), 0.01f, 0.25f);
-        };
-        const auto density = [&](const float* mod) {
-            return limit(r.grainDensity * fastExp2(3 * mod[p + densityMod]), 1, 40);
-        };
-        float lastSize = size(mods[0]), lastDensity = density(mods[0]);
-        GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* mod = mods[f];
-            k.position[f] = limit(r.position + block_.scanMovement * frames_[f].lfo +
-                                      mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
-                                  0, 1);
-        }
-        // The grains run a stretch of frames at a time, each as long as the timing holds.
-        const auto run = [&](std::size_t from, std::size_t to) {
-            s.grain.tickBlock(plan.region, timing, freq + from, k.position.data() + from, plan.spray,
-                              plan.reverse, rate_, plan.shape, plan.pitch, plan.stereo, weight, to - from,
-                              out + from, side + from);
-        };
-        std::size_t from = 0;
-        for (std::size_t f = 1; matrixActive_ && f < frames; ++f) {
-            const float* mod = mods[f];
-            if (size(mod) != lastSize || density(mod) != lastDensity) {
-                run(from, f);
-                from = f;
-                lastSize = size(mod);
-                lastDensity = density(mod);
-                timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
-            }
-        }
-        run(from, frames);
+    run(from, frames);
+}
+
+[[gnu::flatten]] void SynthCore::pluckSource(Voice& v, unsigned n, std::size_t frames, float weight,
+                                             float* out, float*) {
+    const HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    HybridOscState& s = v.hybrid[n];
+    const HybridOscillator& r = current_.osc[n];
+    const std::size_t q = spectralTarget(n);
+    const PluckPlan plan = hybridPlans_[n].pluck;
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        const float decay = r.pluckDecay * fastExp2(3 * mod[q + decayMod]);
+        const float damping = limit(r.pluckDamping + 0.5f * mod[q + dampingMod], 0, 1);
+        const float pick = limit(r.pluckPick + 0.45f * mod[q + pickMod], 0.02f, 0.98f);
+        out[f] += weight * hybridPluck(s, plan, k.freq[f], decay, damping, pick, rate_);
     }
-    if (w[5] > audibleWeight) {
-        const PluckPlan plan = hybridPlans_[n].pluck;
-        const float weight = w[5];
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* mod = mods[f];
-            const float decay = r.pluckDecay * fastExp2(3 * mod[q + decayMod]);
-            const float damping = limit(r.pluckDamping + 0.5f * mod[q + dampingMod], 0, 1);
-            const float pick = limit(r.pluckPick + 0.45f * mod[q + pickMod], 0.02f, 0.98f);
-            out[f] += weight * hybridPluck(s, plan, freq[f], decay, damping, pick, rate_);
-        }
-    }
-    if (w[6] > audibleWeight) {
-        const float weight = w[6];
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float* mod = mods[f];
-            const float tilt = limit(r.additiveTilt + mod[q + tiltMod], -1, 1);
-            const float odd = limit(r.additiveOdd + 0.5f * mod[q + oddMod], 0, 1);
-            const float stretch = limit(r.additiveStretch + 0.01f * mod[q + stretchMod], 0, 0.01f);
-            out[f] += weight * hybridAdditive(s, t, r, freq[f], tilt, odd, stretch, rate_);
-        }
-    }
-    // Sources without a stereo image of their own get a fixed pan per note and oscillator.
-    if (r.stereo > 0 && (w[2] > 0 || w[3] > 0 || w[5] > 0 || w[6] > 0)) {
-        const float stereo = r.stereo;
-        const float pan = notePans[3 * (v.age % 101) + n];
-        for (std::size_t f = 0; f < frames; ++f) side[f] += out[f] * stereo * 0.7f * pan;
+}
+
+[[gnu::flatten]] void SynthCore::additiveSource(Voice& v, unsigned n, std::size_t frames, float weight,
+                                                float* out, float*) {
+    const HybridScratch& k = hybridScratch_;
+    const ModRows mods = modRows();
+    HybridOscState& s = v.hybrid[n];
+    const HybridOscillator& t = preset_.osc[n];
+    const HybridOscillator& r = current_.osc[n];
+    const std::size_t q = spectralTarget(n);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const float* mod = mods[f];
+        const float tilt = limit(r.additiveTilt + mod[q + tiltMod], -1, 1);
+        const float odd = limit(r.additiveOdd + 0.5f * mod[q + oddMod], 0, 1);
+        const float stretch = limit(r.additiveStretch + 0.01f * mod[q + stretchMod], 0, 0.01f);
+        out[f] += weight * hybridAdditive(s, t, r, k.freq[f], tilt, odd, stretch, rate_);
     }
 }
 

@@ -44,6 +44,20 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
     float* level = lanes.level[group].data() + offset;
     float* exponent = lanes.cutoffExponent[group].data() + offset;
     const float filterEnv = current_.filterEnv;
+    if (paired && !noise && !matrixActive_) {
+        // The common case: every route reads 0, so the level is the velocity (times a limit of
+        // 1) and the cutoff route adds 4 x 0.
+        const float velocity = v.velocity * limit(1 + mods[0][target(ModTarget::Level)], 0, 2);
+        const float route = 4 * mods[0][target(ModTarget::Cutoff)];
+        const float mix = synthMix_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            x[4 * f] = k.x[f] * mix;
+            side[4 * f] = k.side[f] * mix;
+            level[4 * f] = velocity * k.amp[f];
+            exponent[4 * f] = filterEnv * k.env[f] + route;
+        }
+        return;
+    }
     for (std::size_t f = 0; f < frames; ++f) {
         const float* mod = mods[f];
         float in = k.x[f] * synthMix_;
@@ -122,7 +136,9 @@ void SynthCore::filterHybridLanes() {
             }
             const I4 mono = s == 0.0f;
             const F4 l = left[g].tick(x - s, k, mode, active);
-            const F4 r = right[g].tick(x + s, k, mode, active & (~mono | stereo));
+            const I4 rightActive = active & (~mono | stereo);
+            // A right filter outside its mask keeps its state, and mono lanes do not read it.
+            const F4 r = any(rightActive) ? right[g].tick(x + s, k, mode, rightActive) : l;
             const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
             const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
             x = select(active, out, x);

@@ -28,12 +28,32 @@ void SynthCore::render(float* stereo, std::size_t frames) {
 
 std::size_t SynthCore::renderBlock(float* out, std::size_t limit) {
     const std::size_t count = prepareFrames(limit);
+    if (silent_) {
+        for (int s = 0; s < voiceCount; ++s) {
+            // What renderSlot leaves in a silent slot.
+            voices_[s].stereoSide = 0;
+            transitions_[s].last = 0;
+            transitions_[s].lastSide = 0;
+        }
+        writeSilence(out, count);
+        return count;
+    }
     prepareBlock();
     std::fill_n(sum_.begin(), count, 0.0f);
     std::fill_n(sideSum_.begin(), count, 0.0f);
     renderVoices(count);
     writeFrames(out, count);
     return count;
+}
+
+// No voice sounds and no transition fades: every slot would output nothing, and nothing of the
+// voices advances (renderSlot's silent case), for the whole block, since notes start only at a
+// block's first frame.
+bool SynthCore::silentSlots() const {
+    for (int s = 0; s < voiceCount; ++s) {
+        if (transitions_[s].remaining > 0 || active(voices_[s])) return false;
+    }
+    return true;
 }
 
 // Steps 1 to 5 of each frame ahead of the voices; returns how many frames the block holds.
@@ -48,24 +68,46 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
             eventPending_ = false;
             applyEvent(pendingEvent_);
         } else {
-            smooth();
+            if (ramping) smooth();
             if (bankBlend_ < 1) bankBlend_ = std::min(bankBlend_ + bankFadeStep, 1.0f);
             for (float& fade : hybridBankFade_) {
                 if (fade < 1) fade = std::min(fade + bankFadeStep, 1.0f);
             }
-            if (!arpeggiatorStep()) {
+            // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
+            const bool arpeggiating = preset_.arpEnabled || arpTicking_;
+            if (arpeggiating && !arpeggiatorStep()) {
                 if (f > 0) break;
                 eventPending_ = false;
                 applyEvent(pendingEvent_);
             }
         }
-        FrameValues& values = frames_[f];
-        values.bankBlend = bankBlend_;
-        values.hybridBankFade = hybridBankFade_;
-        prepareFrame(values, advanceLfos());
+        if (f == 0) {
+            // The first frame's note events are in; later frames of the block start none. The
+            // sound ramps only in blocks of one frame, so the LFO rates hold from here on.
+            silent_ = silentSlots();
+            lfoRates_ = lfoRates();
+        }
+        if (silent_) {
+            // Only the voices read the frames' shared values: the LFOs' state moves on alone.
+            advanceExtraLfos();
+            stepMainLfo();
+        } else {
+            FrameValues& values = frames_[f];
+            values.bankBlend = bankBlend_;
+            values.hybridBankFade = hybridBankFade_;
+            // The main LFO's value of this frame is computed from these once the block is known.
+            lfoPhases_[f] = lfo_;
+            lfoRandom_[f] = randomValue_;
+            advanceExtraLfos();
+            values.extra2 = extra2_;
+            values.extra3 = extra3_;
+            values.extra4 = extra4_;
+            stepMainLfo();
+        }
         ++f;
         if (ramping) break;
     }
+    if (!silent_) prepareFrameValues(f);
     return f;
 }
 
@@ -73,8 +115,6 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
 // at once on the block's first frame, or ends the block before this frame and leaves it for the
 // next block.
 bool SynthCore::arpeggiatorStep() {
-    // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
-    if (!preset_.arpEnabled && !arpTicking_) return true;
     arpTicking_ = preset_.arpEnabled;
     const Arpeggiator::Event event =
         arp_.tick(preset_.arpEnabled, preset_.arpFigure, preset_.arpGrid, preset_.arpOctaves,
@@ -132,44 +172,47 @@ float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
     return sync != 0 ? tempo_ / 60 / lfoBeatLength(grid) : hz;
 }
 
-// LFO 4, LFO 2, LFO 3, then the main LFO, whose value of this frame is returned. The main LFO's
-// shapes are cross-faded by weight, so a shape change glides over the preset ramp.
+// LFO 4, LFO 2, LFO 3, then the main LFO.
 //
 // LFOs 2 to 4 are heard only through the matrix. While no listed cell reads one, only its phase
 // moves (by exactly the step its tick would take); its smoothed output, which nothing hears, is
 // rebuilt by catchUpLfos when a route starts to read it.
-float SynthCore::advanceLfos() {
+SynthCore::LfoRates SynthCore::lfoRates() const {
     const Preset& p = preset_;
     const Preset& c = current_;
-    const float hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
-    const float hz2 = syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate);
-    const float hz3 = syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate);
+    LfoRates r;
+    r.hz2 = syncedRate(p.lfoSync[1], p.lfoGrid[1], c.lfo2Rate);
+    r.hz3 = syncedRate(p.lfoSync[2], p.lfoGrid[2], c.lfo3Rate);
+    r.hz4 = syncedRate(p.lfo4Sync, p.lfo4Grid, c.lfo4Rate);
+    r.step = syncedRate(p.lfoSync[0], p.lfoGrid[0], c.lfoRate) / rate_;
+    r.step2 = r.hz2 / rate_;
+    r.step3 = r.hz3 / rate_;
+    r.step4 = r.hz4 / rate_;
+    return r;
+}
+
+void SynthCore::advanceExtraLfos() {
+    const Preset& p = preset_;
+    const LfoRates& r = lfoRates_;
     if (lfoHeard_[2]) {
-        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, hz4, rate_);
+        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, r.hz4, rate_);
     } else {
-        lfo4_.setPhase(lfo4_.phase() + hz4 / rate_);
+        lfo4_.setPhase(lfo4_.phase() + r.step4);
     }
     if (lfoHeard_[0]) {
-        extra2_ = lfo2_.tick(p.lfo2Shape, hz2, 0.5f, rate_);
+        extra2_ = lfo2_.tick(p.lfo2Shape, r.hz2, 0.5f, rate_);
     } else {
-        lfo2_.setPhase(lfo2_.phase() + hz2 / rate_);
+        lfo2_.setPhase(lfo2_.phase() + r.step2);
     }
     if (lfoHeard_[1]) {
-        extra3_ = lfo3_.tick(p.lfo3Shape, hz3, c.lfo3Morph, rate_);
+        extra3_ = lfo3_.tick(p.lfo3Shape, r.hz3, current_.lfo3Morph, rate_);
     } else {
-        lfo3_.setPhase(lfo3_.phase() + hz3 / rate_);
+        lfo3_.setPhase(lfo3_.phase() + r.step3);
     }
+}
 
-    const float d = lfo_;
-    const auto& w = lfoWeights_;
-    float value = 0;
-    if (w[0] > 0) value += w[0] * sinCycle(d);
-    if (w[1] > 0) value += w[1] * (1 - 4 * std::fabs(d - 0.5f));
-    if (w[2] > 0) value += w[2] * (2 * d - 1);
-    if (w[3] > 0) value += w[3] * (d < 0.5f ? 1.0f : -1.0f);
-    if (w[4] > 0) value += w[4] * randomValue_;
-
-    lfo_ = d + syncedRate(p.lfoSync[0], p.lfoGrid[0], c.lfoRate) / rate_;
+void SynthCore::stepMainLfo() {
+    lfo_ += lfoRates_.step;
     if (lfo_ >= 1) {
         lfo_ -= 1;
         // A new sample-and-hold value, heard from the next frame on.
@@ -180,19 +223,43 @@ float SynthCore::advanceLfos() {
         random_ = x;
         randomValue_ = static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
     }
-    return value;
 }
 
-void SynthCore::prepareFrame(FrameValues& f, float lfo) {
+// The main LFO's value of each frame and what the voices derive from it, four frames to a
+// vector. Its shapes are cross-faded by weight, so a shape change glides over the preset ramp; the
+// weights and the sound hold over the block (a frame in which they ramp is a block of its own).
+void SynthCore::prepareFrameValues(std::size_t count) {
+    using namespace lanes;
     const Preset& c = current_;
-    f.lfo = lfo;
-    f.extra2 = extra2_;
-    f.extra3 = extra3_;
-    f.extra4 = extra4_;
-    f.vibratoRatio = fastExp2((c.vibrato + 0.12f * c.movement) * lfo / 12);
-    f.pulseWidth = c.pulseWidth + (c.pwm + 0.15f * c.movement) * lfo;
-    f.movementLfo = 2 * c.movement * lfo;
-    f.wtPosition = c.wtPosition + lfo * (c.wtLfo + 0.35f * c.movement);
+    const auto& w = lfoWeights_;
+    const float vibrato = c.vibrato + 0.12f * c.movement;
+    const float pwm = c.pwm + 0.15f * c.movement;
+    const float movement = 2 * c.movement;
+    const float scan = c.wtLfo + 0.35f * c.movement;
+    // Padded to whole vectors: the lanes past `count` are computed and dropped.
+    for (std::size_t g = 0; g < count; g += 4) {
+        F4 d, random;
+        std::memcpy(&d, lfoPhases_.data() + g, sizeof d);
+        std::memcpy(&random, lfoRandom_.data() + g, sizeof random);
+        F4 value = splat(0.0f);
+        if (w[0] > 0) value += w[0] * lanes::sinCycle(d);
+        if (w[1] > 0) value += w[1] * (1 - 4 * lanes::abs(d - 0.5f));
+        if (w[2] > 0) value += w[2] * (2 * d - 1);
+        if (w[3] > 0) value += w[3] * select(d < 0.5f, splat(1.0f), splat(-1.0f));
+        if (w[4] > 0) value += w[4] * random;
+        const F4 vibratoRatio = lanes::exp2(vibrato * value / 12);
+        const F4 pulseWidth = c.pulseWidth + pwm * value;
+        const F4 movementLfo = movement * value;
+        const F4 wtPosition = c.wtPosition + value * scan;
+        for (std::size_t j = 0; j < 4 && g + j < count; ++j) {
+            FrameValues& f = frames_[g + j];
+            f.lfo = value[j];
+            f.vibratoRatio = vibratoRatio[j];
+            f.pulseWidth = pulseWidth[j];
+            f.movementLfo = movementLfo[j];
+            f.wtPosition = wtPosition[j];
+        }
+    }
 }
 
 void SynthCore::prepareBlock() {
@@ -268,6 +335,16 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
     };
     const float* voiceOut = hybrid ? lane(voiceLane_[slot], hybridLanes_.x) : nullptr;
     const float* voiceSide = hybrid ? lane(voiceLane_[slot], hybridLanes_.side) : nullptr;
+    if (t.remaining == 0 && hybrid) {
+        // A hybrid voice without a transition, the common case, likewise.
+        for (std::size_t f = 0; f < count; ++f) {
+            sum_[f] += voiceOut[4 * f];
+            sideSum_[f] += voiceSide[4 * f];
+        }
+        t.last = voiceOut[4 * (count - 1)];
+        t.lastSide = voiceSide[4 * (count - 1)];
+        return;
+    }
     const float* tailOut = hybrid ? lane(tailLane_[slot], hybridLanes_.x) : nullptr;
     const float* tailSides = hybrid ? lane(tailLane_[slot], hybridLanes_.side) : nullptr;
     for (std::size_t f = 0; f < count; ++f) {
@@ -327,6 +404,18 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
             frame[1] += clippedRight_[f] - mono;
         }
     }
+    effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
+                     c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
+                     std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
+                     c.reverbDamping, c.driveBlend);
+}
+
+// The output chain of a block in which no voice sounds: every voice sum is 0, so is its soft
+// clip, and the chorus and the effects see silence.
+void SynthCore::writeSilence(float* out, std::size_t count) {
+    const Preset& c = current_;
+    const float chorus = std::clamp(c.chorus + 0.3f * c.space, 0.0f, 1.0f);
+    chorus_.silence(out, count, chorus, rate_, c.chorusRate, c.chorusDepth, c.chorusWidth);
     effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
                      c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
                      std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,

@@ -4,7 +4,7 @@
 // shares the controls, the noise and the filter with the classic one.
 //
 // Everything here runs 8 to 16 times per output frame, so values that do not depend on the
-// voice are prepared once per frame (prepareFrame), and the matrix, the noise and every engine
+// voice are prepared once per frame (prepareFrameValues), and the matrix, the noise and every engine
 // whose weight is zero cost one comparison.
 #include "synth_core.h"
 

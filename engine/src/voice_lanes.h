@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vora::lanes {
 
@@ -45,6 +47,31 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
+// x[f] += y[f] * gain and x[f] *= gain over n frames, four at a time: each frame's operations
+// are those of the plain loop.
+inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a, b;
+        std::memcpy(&a, x + f, sizeof a);
+        std::memcpy(&b, y + f, sizeof b);
+        a += b * gain;
+        std::memcpy(x + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) x[f] += y[f] * gain;
+}
+
+inline void scale(float* x, float gain, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a;
+        std::memcpy(&a, x + f, sizeof a);
+        a *= gain;
+        std::memcpy(x + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) x[f] *= gain;
+}
+
 // fastExp2 of dsp.h.
 [[gnu::always_inline]] inline F4 exp2(F4 x) {
     x = minOf(splat(126.0f), maxOf(splat(-126.0f), x));
@@ -70,6 +97,18 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     const F4 large = asFloat(asInt(1.0f - 2.0f / (e + 1.0f)) | sign); // the magnitude is positive
     const F4 one = asFloat(asInt(splat(1.0f)) | sign);
     return select(a < 0.125f, small, select(a < 9.0f, large, one));
+}
+
+// sinCycle of dsp.h.
+[[gnu::always_inline]] inline F4 sinCycle(F4 phase) {
+    F4 x = select(phase < 0.5f, phase, phase - 1);
+    x = select(x > 0.25f, 0.5f - x, x);
+    x = select(x < -0.25f, -0.5f - x, x);
+    const F4 y = 2 * pi * x;
+    const F4 y2 = y * y;
+    return y *
+           (1 + y2 * (-1.0f / 6 + y2 * (1.0f / 120 + y2 * (-1.0f / 5040 +
+                                                           y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
 }
 
 // sinTurn of dsp.h.

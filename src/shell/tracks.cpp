@@ -42,17 +42,24 @@ bool editorCanUseGrainGenerator() {
 }
 
 bool makeDemoBank() {
-    bank = vora::makeGranularBank();
-    if (!bank) return false;
+    vora::GranularBankPtr fresh = vora::makeGranularBank();
+    if (!fresh) return false;
     constexpr unsigned demoFrames = 96000;
-    bank->count = 1;
-    bank->frames[0] = demoFrames;
-    bank->rates[0] = 48000;
-    bank->offsets[0] = 0;
+    fresh->count = 1;
+    fresh->frames[0] = demoFrames;
+    fresh->rates[0] = 48000;
+    fresh->offsets[0] = 0;
     for (unsigned i = 0; i < demoFrames; ++i) {
         const float t = static_cast<float>(i) / 48000.0f;
-        bank->samples[i] = 0.5f * std::sin(1643.842f * t + 2.0f * std::sin(18.849556f * t));
+        fresh->samples[i] = 0.5f * std::sin(1643.842f * t + 2.0f * std::sin(18.849556f * t));
     }
+    // The engines read the pool through a pointer: they move to the new pool before the old one
+    // is freed.
+    for (vora::Synth* engine :
+         {synth.get(), extraSynths[0].get(), extraSynths[1].get(), presetPreview.get()}) {
+        if (engine) engine->setGranularBank(fresh.get());
+    }
+    bank = std::move(fresh);
     sampleFrames = demoFrames;
     return true;
 }

@@ -16,7 +16,7 @@ extern std::unique_ptr<vora::Synth> presetPreview;
 extern vora::Preset patch;                       // sound of track 0, the main track
 extern std::array<vora::Preset, 2> extraPatches; // sounds of tracks 1 and 2
 extern std::array<std::string, 3> trackSoundNames;
-extern int selectedSynthTrack;    // 0..2: the track the editor pages show and live MIDI plays
+extern int selectedSynthTrack;     // 0..2: the track the editor pages show and live MIDI plays
 extern vora::GranularBankPtr bank; // the one sample pool every engine and the sample layer read
 
 vora::Preset& editorPatch();
@@ -31,5 +31,6 @@ void apply();
 bool editorCanUseGrainGenerator();
 
 // Creates the sample pool with the two-second demo tone in slot 0 (a 261.63 Hz sine whose phase
-// wobbles at 3 Hz) and records its length in `sampleFrames`. False when the pool cannot be allocated.
+// wobbles at 3 Hz) and records its length in `sampleFrames`; engines that exist read the new pool
+// from then on. False when the pool cannot be allocated, and the old pool stays.
 bool makeDemoBank();

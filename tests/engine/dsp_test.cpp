@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,31 @@ TEST(Envelope, AttackAndDecayTakeTheirTimeInSamples) {
         expectTicks(ticksInStage(env, s, 2), c.decayTicks);
         EXPECT_EQ(env.stage(), 3);
         EXPECT_EQ(env.value(), c.sustain);
+    }
+}
+
+// A block of ticks gives what single ticks give, through every stage and its ends, in blocks
+// of any length.
+TEST(Envelope, BlockTicksAreSingleTicksBitForBit) {
+    const ADSRSettings settings[] = {{0.01f, 0.05f, 0.6f, 0.02f}, {0, 0, 1, 0}, {0.003f, 0.2f, 0, 0.5f}};
+    for (const ADSRSettings& s : settings) {
+        SCOPED_TRACE(s.attack);
+        Envelope single, block;
+        single.gate(true);
+        block.gate(true);
+        std::size_t length = 1;
+        for (int stretch = 0; stretch < 60; ++stretch) {
+            if (stretch == 30) {
+                single.gate(false);
+                block.gate(false);
+            }
+            std::vector<float> expected(length), got(length);
+            for (float& v : expected) v = single.tick(s, rate);
+            block.tickBlock(s, rate, got.data(), length);
+            ASSERT_EQ(std::memcmp(expected.data(), got.data(), length * sizeof(float)), 0) << stretch;
+            ASSERT_EQ(single.stage(), block.stage());
+            length = length * 3 % 257 + 1;
+        }
     }
 }
 
@@ -413,6 +439,38 @@ TEST(Chorus, ReadReturnsTheSampleThatManyTicksBack) {
     EXPECT_FLOAT_EQ(chorus.read(10.25f), 89.75f);
     chorus.reset();
     EXPECT_EQ(chorus.read(1), 0.0f);
+}
+
+// The silent block form is what ticking silence gives, to the bit: while the ring still holds
+// sound, once all of it is silence, and without delayed copies, stretch after stretch.
+TEST(Chorus, SilenceIsTickingZerosBitForBit) {
+    for (float mix : {0.0f, 0.6f, 1.0f}) {
+        SCOPED_TRACE(mix);
+        Chorus ticked, blocked;
+        for (Chorus* c : {&ticked, &blocked}) {
+            for (int i = 0; i < 3000; ++i) {
+                float left, right;
+                c->tick(std::sin(0.01f * static_cast<float>(i)), mix, rate, left, right, 0.7f, 0.003f, 0.25f);
+            }
+        }
+        for (std::size_t stretch : {std::size_t{1}, std::size_t{256}, std::size_t{5000}, std::size_t{4000},
+                                    std::size_t{256}, std::size_t{77}}) {
+            std::vector<float> expected(2 * stretch), got(2 * stretch);
+            for (std::size_t f = 0; f < stretch; ++f)
+                ticked.tick(0.0f, mix, rate, expected[2 * f], expected[2 * f + 1], 0.7f, 0.003f, 0.25f);
+            blocked.silence(got.data(), stretch, mix, rate, 0.7f, 0.003f, 0.25f);
+            ASSERT_EQ(std::memcmp(expected.data(), got.data(), expected.size() * sizeof(float)), 0)
+                << stretch;
+        }
+        // The sweep and the ring moved alike: the next sound comes out the same.
+        for (int i = 0; i < 2000; ++i) {
+            float l1, r1, l2, r2;
+            ticked.tick(0.5f, mix, rate, l1, r1, 0.7f, 0.003f, 0.25f);
+            blocked.tick(0.5f, mix, rate, l2, r2, 0.7f, 0.003f, 0.25f);
+            ASSERT_EQ(l1, l2);
+            ASSERT_EQ(r1, r2);
+        }
+    }
 }
 
 TEST(Chorus, DelaysOutsideTheRingStayBounded) {

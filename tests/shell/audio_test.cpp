@@ -90,6 +90,21 @@ TEST_F(AudioCallbackTest, ScopeHoldsEveryFourthFrameOfTheFirst512) {
     EXPECT_NEAR(scopeRing[0][last] * 32767, out[out.size() - 2], 1.0);
 }
 
+// Replacing the sample pool frees the old one: engines still reading it would read freed memory
+// (a crash, or a use after free under AddressSanitizer) as soon as their grains play.
+TEST_F(AudioCallbackTest, EnginesPlayFromTheNewPoolAfterItIsReplaced) {
+    for (int track = 0; track < 3; ++track) {
+        engineFor(track)->setPreset(vora::qel::factoryPreset(80 + track));
+        engineFor(track)->noteOn(57 + track, 1.0f, 0);
+    }
+    render(512);
+    ASSERT_TRUE(makeDemoBank());
+    int peak = 0;
+    for (int block = 0; block < 10; ++block)
+        for (std::int16_t v : render(512)) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 100);
+}
+
 TEST_F(AudioCallbackTest, OutputIsClippedBelowTheRails) {
     tape.mix = 0;
     extraFx.width = 40; // an absurd width drives the sum far past full scale

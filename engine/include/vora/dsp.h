@@ -137,9 +137,57 @@ class Envelope {
         return value_;
     }
 
+    // `frames` ticks into `out`, the same values as ticking one at a time: each segment's step is
+    // the one tick computes, taken once.
+    void tickBlock(const ADSRSettings& s, float rate, float* out, std::size_t frames) {
+        const float attack = 1.0f / std::max(rate * s.attack, 1.0f);
+        const float decay = (1 - s.sustain) / std::max(rate * s.decay, 1.0f);
+        const float sustain = s.sustain;
+        const float releaseTime = std::max(rate * s.release, 1.0f);
+        float value = value_;
+        float releaseStep = releaseStep_;
+        int stage = stage_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            switch (stage) {
+            case attackStage:
+                value += attack;
+                if (value >= 1) {
+                    value = 1;
+                    stage = decayStage;
+                }
+                break;
+            case decayStage:
+                value -= decay;
+                if (value <= sustain) {
+                    value = sustain;
+                    stage = sustainStage;
+                }
+                break;
+            case sustainStage:
+                value = sustain;
+                break;
+            case releaseStage:
+                if (releaseStep < 0) releaseStep = value / releaseTime;
+                value -= releaseStep;
+                if (value <= 1e-7f) {
+                    value = 0;
+                    stage = idleStage;
+                }
+                break;
+            default:
+                break;
+            }
+            out[f] = value;
+        }
+        value_ = value;
+        releaseStep_ = releaseStep;
+        stage_ = stage;
+    }
+
     void reset();
     float value() const { return value_; }
     int stage() const { return stage_; }
+    bool releasing() const { return stage_ == releaseStage; }
     bool active() const { return stage_ != idleStage; }
     // Holding the sustain level: every tick until the next gate returns the sustain setting.
     bool sustaining() const { return stage_ == sustainStage; }
@@ -354,21 +402,14 @@ class Chorus {
 
     void tick(float x, float mix, float rate, float& left, float& right, float speed, float depth,
               float width) {
-        buffer_[write_] = x;
-        if (mix == 0) {
-            // The delayed copies would be weighted by 0: skip their two sines.
-            left = x;
-            right = x;
-        } else {
-            const float delayLeft = rate * (baseDelay + depth * sinTurn(phase_));
-            const float delayRight = rate * (baseDelay + depth * sinTurn(phase_ + width));
-            left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
-            right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
-        }
-        write_ = (write_ + 1) & mask;
-        phase_ += speed / rate;
-        if (phase_ >= 1) phase_ -= 1;
+        quietFrames_ = 0;
+        step(x, mix, rate, left, right, speed, depth, width);
     }
+
+    // What `frames` ticks with silent input give, into interleaved stereo `out`. Once the whole
+    // ring is silence the delayed copies are too, and only the ring position and the sweep move.
+    void silence(float* out, std::size_t frames, float mix, float rate, float speed, float depth,
+                 float width);
 
     // The ring content `delay` samples behind the write position, linearly interpolated. The
     // delay is held inside the ring (0..ringSize-1) so that any depth or rate reads valid
@@ -390,9 +431,28 @@ class Chorus {
     static constexpr std::size_t mask = ringSize - 1;
     static constexpr float baseDelay = 0.014f; // seconds
 
+    void step(float x, float mix, float rate, float& left, float& right, float speed, float depth,
+              float width) {
+        buffer_[write_] = x;
+        if (mix == 0) {
+            // The delayed copies would be weighted by 0: skip their two sines.
+            left = x;
+            right = x;
+        } else {
+            const float delayLeft = rate * (baseDelay + depth * sinTurn(phase_));
+            const float delayRight = rate * (baseDelay + depth * sinTurn(phase_ + width));
+            left = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
+            right = x * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
+        }
+        write_ = (write_ + 1) & mask;
+        phase_ += speed / rate;
+        if (phase_ >= 1) phase_ -= 1;
+    }
+
     std::array<float, ringSize> buffer_{};
     std::size_t write_ = 0;
     float phase_ = 0;
+    std::size_t quietFrames_ = ringSize; // silent frames written last, up to ringSize (all of the ring)
 };
 
 } // namespace vora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 namespace vora {
 
@@ -26,7 +27,10 @@ class SmoothedLfo {
     }
     float phase() const { return phase_; }
     // Wrapped into 0..1; a non-finite phase becomes 0.
-    void setPhase(float phase);
+    void setPhase(float phase) {
+        const float x = phase - std::floor(phase);
+        phase_ = x >= 0 && x < 1 ? x : 0;
+    }
     float value() const { return value_; }
 
   protected:

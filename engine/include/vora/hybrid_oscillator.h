@@ -179,11 +179,11 @@ struct FmPlan;
 using FmEvaluate = float (*)(const FmPlan& plan, const std::array<float, 6>& phase,
                              const std::array<float, 6>& amp, float depth, float& previous);
 
-// The same for four consecutive samples without feedback: phase and amp hold operator k's four
-// samples at 4k .. 4k + 3 (24 values each), depth four values; writes four outputs and leaves
-// the top operator's last output in `top`.
-using FmEvaluateFrames = void (*)(const float* phase, const float* amp, const float* depth, float* out,
-                                  float* top);
+// The same for whole groups of four consecutive samples without feedback, one sample per vector
+// lane, with the phases advanced in between (hybrid_oscillator.cpp): one loop per graph, so that
+// the graph's operators are inlined into it.
+struct FmFrameJob;
+using FmEvaluateFrames = void (*)(FmFrameJob& job);
 
 struct FmPlan {
     unsigned count = 4;            // operators: 4, or 6 in six-operator mode
