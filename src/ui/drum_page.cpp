@@ -135,17 +135,6 @@ void settingsButton(int action) {
 
 // ---- drawing ----
 
-void fill(int x, int y, int width, int height, SDL_Color colour) {
-    panel(x, y, width, height, colour.r, colour.g, colour.b);
-}
-
-void outline(int x, int y, int width, int height, SDL_Color colour) {
-    fill(x, y, width, cursorLine, colour);
-    fill(x, y + height - cursorLine, width, cursorLine, colour);
-    fill(x, y, cursorLine, height, colour);
-    fill(x + width - cursorLine, y, cursorLine, height, colour);
-}
-
 // The step the audio thread last played, or -1. It may come from a song's drum clip of another
 // length, so it is taken modulo the pattern shown.
 int playheadStep() {
@@ -172,11 +161,11 @@ void drawGrid() {
                  part == drumTrack ? palette::accent : palette::secondary);
         const DrumTrack& track = drums.tracks[static_cast<std::size_t>(part)];
         for (int step = first; step < last; ++step)
-            fill(gridLeft + (step - first) * cellPitch, y, cellWidth, cellHeight,
-                 cellColour(track, step, step == head));
+            panel(gridLeft + (step - first) * cellPitch, y, cellWidth, cellHeight,
+                  cellColour(track, step, step == head));
     }
     outline(gridLeft + (drumCursor - first) * cellPitch, gridTop + drumTrack * partPitch, cellWidth,
-            cellHeight, cursorColour);
+            cellHeight, cursorLine, cursorColour);
 }
 
 void drawSettingsList() {
@@ -184,8 +173,8 @@ void drawSettingsList() {
         const int y = settingsTop + r * settingsPitch;
         const bool selected = r == drumRow;
         if (selected) {
-            fill(32, y, 960, settingsBarHeight, selectedFill);
-            fill(32, y, 4, settingsBarHeight, palette::accent);
+            panel(32, y, 960, settingsBarHeight, selectedFill);
+            panel(32, y, 4, settingsBarHeight, palette::accent);
         }
         drawText(52, y + (settingsBarHeight - glyphHeight) / 2, drumSettingText(r), 1,
                  selected ? selectedText : rowText);

@@ -265,17 +265,6 @@ SDL_Color noteColour(int velocity) {
     return {mix(quietNote.r, loudNote.r), mix(quietNote.g, loudNote.g), mix(quietNote.b, loudNote.b), 255};
 }
 
-void fill(int x, int y, int width, int height, SDL_Color colour) {
-    panel(x, y, width, height, colour.r, colour.g, colour.b);
-}
-
-void outline(int x, int y, int width, int height, SDL_Color colour) {
-    fill(x, y, width, cursorLine, colour);
-    fill(x, y + height - cursorLine, width, cursorLine, colour);
-    fill(x, y, cursorLine, height, colour);
-    fill(x + width - cursorLine, y, cursorLine, height, colour);
-}
-
 // Where the playhead of the selected track's pattern is, as the audio thread last published it;
 // -1 when stopped.
 int patternPlayhead(const PianoRoll& pattern) {
@@ -291,7 +280,7 @@ void drawGrid(const PianoRoll& pattern, int firstTick, int grid, int top) {
         const bool playing = head >= tick && head < tick + grid;
         const SDL_Color colour = playing ? playheadFill : tick % ticksPerBeat == 0 ? beatFill : cellFill;
         for (int r = 0; r < gridRows; ++r)
-            fill(gridLeft + column * columnPitch, gridTop + r * rowPitch, cellWidth, cellHeight, colour);
+            panel(gridLeft + column * columnPitch, gridTop + r * rowPitch, cellWidth, cellHeight, colour);
     }
     for (int r = 0; r < gridRows; ++r)
         drawText(36, gridTop + r * rowPitch + (cellHeight - glyphHeight) / 2, pitchName(top - r), 1,
@@ -308,8 +297,8 @@ void drawNotes(const PianoRoll& pattern, int firstTick, int grid, int top) {
             const int x = gridLeft + noteInset + columnPitch * (tick - firstTick) / grid;
             const int width =
                 std::min(std::max(note.length * columnPitch / grid - noteGap, minNoteWidth), gridRight - x);
-            fill(x, gridTop + r * rowPitch + noteTop, width, cellHeight - 2 * noteTop,
-                 noteColour(note.velocity));
+            panel(x, gridTop + r * rowPitch + noteTop, width, cellHeight - 2 * noteTop,
+                  noteColour(note.velocity));
         }
     }
 }
@@ -434,7 +423,7 @@ void drawRoll(const PianoRoll& pattern) {
     drawGrid(pattern, firstTick, grid, top);
     drawNotes(pattern, firstTick, grid, top);
     outline(gridLeft + (rollStep - firstTick) / grid * columnPitch, gridTop + (top - rollPitch) * rowPitch,
-            cellWidth, cellHeight, cursorColour);
+            cellWidth, cellHeight, cursorLine, cursorColour);
     drawText(32, 648, "D-PAD CURSOR   A NOTE   Y PREVIEW   START PLAY/STOP", 1, palette::secondary);
     drawText(32, 675,
              rollEdit == RollEdit::Export ? "LEFT/RIGHT BARS   UP/DOWN GRAIN GEN   A RENDER   B MODE"

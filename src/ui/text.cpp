@@ -34,6 +34,17 @@ void panel(int x, int y, int width, int height, int r, int g, int b) {
     SDL_RenderFillRect(renderer, &area);
 }
 
+void panel(int x, int y, int width, int height, SDL_Color colour) {
+    panel(x, y, width, height, colour.r, colour.g, colour.b);
+}
+
+void outline(int x, int y, int width, int height, int thickness, SDL_Color colour) {
+    panel(x, y, width, thickness, colour);
+    panel(x, y + height - thickness, width, thickness, colour);
+    panel(x, y, thickness, height, colour);
+    panel(x + width - thickness, y, thickness, height, colour);
+}
+
 void line(int x1, int y1, int x2, int y2, SDL_Color colour) {
     SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, 255);
     SDL_RenderDrawLine(renderer, x1, y1, x2, y2);

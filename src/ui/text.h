@@ -22,6 +22,9 @@ void drawText(int x, int y, std::string_view text, int size);
 void drawText(int x, int y, std::string_view text, int size, SDL_Color colour);
 
 void panel(int x, int y, int width, int height, int r, int g, int b);
+void panel(int x, int y, int width, int height, SDL_Color colour);
+// The border of a rectangle, `thickness` pixels wide, drawn inside it.
+void outline(int x, int y, int width, int height, int thickness, SDL_Color colour);
 // A one-pixel line between two points, both ends included.
 void line(int x1, int y1, int x2, int y2, SDL_Color colour);
 
