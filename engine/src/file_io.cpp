@@ -34,6 +34,59 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
     return true;
 }
 
+namespace {
+
+FileFault fileFault = nullptr;
+
+bool faulty(FileStep step, const std::string& path) { return fileFault && fileFault(step, path); }
+
+// A failed write leaves its temporary file behind; only a plain file is ever removed, never
+// whatever else happened to stand at that name.
+void removeTemporary(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+}
+
+// Writes and flushes an open descriptor, then closes it; false when any step failed.
+bool writeAndClose(int fd, const std::string& path, std::string_view bytes) {
+    bool ok = true;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        if (faulty(FileStep::Write, path)) {
+            ok = false;
+            break;
+        }
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += static_cast<std::size_t>(n);
+    }
+    // The data must be on the card before a rename makes it the only copy.
+    if (ok && (faulty(FileStep::Flush, path) || ::fsync(fd) != 0)) ok = false;
+    if (::close(fd) != 0 || faulty(FileStep::Close, path)) ok = false;
+    return ok;
+}
+
+} // namespace
+
+void setFileFault(FileFault fault) { fileFault = fault; }
+
+void discardTemporary(const std::string& path) { removeTemporary(path); }
+
+bool writeFileSynced(const std::string& path, std::string_view bytes) {
+    if (faulty(FileStep::Open, path)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    return writeAndClose(fd, path, bytes);
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+    if (faulty(FileStep::Rename, to)) return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool writeFileReplacing(const std::string& path, std::string_view bytes) {
     return writeClaimedFile(path, bytes, false);
 }
@@ -47,23 +100,9 @@ CreateResult createFileExclusive(const std::string& path) {
 
 bool writeClaimedFile(const std::string& path, std::string_view bytes, bool releaseClaim) {
     const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<std::size_t>(n);
-    }
-    // The data must be on the card before the rename makes it the only copy.
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+    const bool ok = writeFileSynced(temporary, bytes) && renameFile(temporary, path);
     if (!ok) {
-        if (fd >= 0) std::remove(temporary.c_str());
+        removeTemporary(temporary);
         if (releaseClaim) std::remove(path.c_str());
     }
     return ok;

@@ -120,25 +120,39 @@ bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource t
     return true;
 }
 
+void installAssetMaterial(const PreparedAsset& asset) {
+    const auto slot = static_cast<unsigned>(asset.slot);
+    if (asset.role == AssetRole::Wavetable) {
+        importedTables[slot - 1] = *asset.table;
+        activeTables[slot] = &importedTables[slot - 1];
+        installBanksEverywhere();
+        return;
+    }
+    writeBankSlot(asset.slot, asset.pcm, asset.rate);
+    if (asset.role == AssetRole::SharedSample) {
+        sampleFrames = static_cast<unsigned>(asset.pcm.size());
+        sampleRate = asset.rate;
+    }
+}
+
+void rememberAssetFile(const PreparedAsset& asset, const std::string& filename) {
+    (asset.role == AssetRole::Wavetable ? tableFiles : activeFiles)[static_cast<std::size_t>(asset.slot)] =
+        filename;
+    waveformDirty = true;
+}
+
 void installPrepared(const PreparedAsset& asset) {
     panic();
+    installAssetMaterial(asset);
     vora::Preset& sound = editorPatch();
     const auto slot = static_cast<unsigned>(asset.slot);
     switch (asset.role) {
     case AssetRole::Wavetable:
-        importedTables[slot - 1] = *asset.table;
-        activeTables[slot] = &importedTables[slot - 1];
-        installBanksEverywhere();
-        sound.osc[asset.oscillator].bank = slot;
-        apply();
-        break;
     case AssetRole::Granular:
-        writeBankSlot(asset.slot, asset.pcm, asset.rate);
-        sound.osc[asset.oscillator].bank = slot;
+        sound.osc[static_cast<std::size_t>(asset.oscillator)].bank = slot;
         apply();
         break;
     case AssetRole::Noise:
-        writeBankSlot(asset.slot, asset.pcm, asset.rate);
         sound.noiseColor = vora::sampleNoise;
         sound.noiseBank = slot;
         // A sound without noise would not let the new source be heard.
@@ -149,9 +163,6 @@ void installPrepared(const PreparedAsset& asset) {
         apply();
         break;
     case AssetRole::SharedSample:
-        writeBankSlot(asset.slot, asset.pcm, asset.rate);
-        sampleFrames = static_cast<unsigned>(asset.pcm.size());
-        sampleRate = asset.rate;
         sampleEnabled = true;
         break;
     }
@@ -165,8 +176,7 @@ bool loadAsset(const std::string& filename, int oscillator, vora::OscSource type
     installPrepared(asset);
     unlockPlayback();
 
-    (asset.role == AssetRole::Wavetable ? tableFiles : activeFiles)[asset.slot] = filename;
-    waveformDirty = true;
+    rememberAssetFile(asset, filename);
     status = loadedPrefix[static_cast<int>(asset.role)] + filename;
     return true;
 }

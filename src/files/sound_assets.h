@@ -74,6 +74,11 @@ struct PreparedAsset {
 // decoding and, for a wavetable, building the table. Sets `status` on a failure (except a
 // refused name) and changes nothing else.
 bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource type, PreparedAsset& out);
+// Puts the prepared material into its bank slot (and every engine's table list) without touching
+// any sound. Call with the audio lock held.
+void installAssetMaterial(const PreparedAsset& asset);
+// Records which file now fills the asset's slot (main thread only).
+void rememberAssetFile(const PreparedAsset& asset, const std::string& filename);
 // Silences track 0 and the sample layer and swaps the prepared material into its slot and the
 // selected sound. Call with the audio lock held.
 void installPrepared(const PreparedAsset& asset);

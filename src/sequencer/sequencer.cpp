@@ -83,14 +83,16 @@ Sequencer liveSequencer() {
     live.clickFrames = &clickFrames;
     live.selectedTrack = selectedSynthTrack;
     live.heldRecording = &recordedStarts;
+    live.preview = &presetMelody;
     live.sampleRate = 48000;
     return live;
 }
 
-int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
-    int count = limit;
+namespace {
+
+// The transport's clocks: an audition holds the transport still while it plays.
+int transportTick(Sequencer& s, Instrument& instrument, int count) {
     if (s.auditionActive && *s.auditionActive) {
-        // While a browsed pattern is auditioned the transport holds still.
         PianoRoll& roll = *s.audition;
         if (roll.framesToEvent == 0)
             roll.advance(s.sampleRate, [&](int pitch, int velocity) {
@@ -106,20 +108,32 @@ int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
     return std::min(count, s.master->framesToEvent);
 }
 
+} // namespace
+
+int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
+    const int count = transportTick(s, instrument, limit);
+    if (count < 1 || !s.previewing()) return count;
+    return s.preview->tick(instrument.previewEngine, count);
+}
+
 void sequencerElapse(Sequencer& s, int frames) {
     if (s.auditionActive && *s.auditionActive)
         s.audition->framesToEvent -= frames;
     else if (s.master->playing())
         s.master->framesToEvent -= frames;
+    if (s.previewing()) s.preview->elapse(frames);
 }
 
 int renderSequencedChunk(Sequencer& s, Instrument& instrument, float* stereo, int limit) {
     const int count = sequencerTick(s, instrument, std::min(limit, chunkFrames));
     if (count < 1) return 0;
-    sequencerElapse(s, count);
+    ChunkMode mode;
+    mode.transportPlaying = s.transportPlaying();
     // While a browsed pattern is auditioned only that pattern is heard, not the drums.
-    const bool drumsHeard = !(s.auditionActive && *s.auditionActive);
-    instrument.renderChunk(stereo, count, s.transportPlaying(), drumsHeard);
+    mode.drumsHeard = !(s.auditionActive && *s.auditionActive);
+    mode.preview = s.previewing();
+    sequencerElapse(s, count);
+    instrument.renderChunk(stereo, count, mode);
     return count;
 }
 

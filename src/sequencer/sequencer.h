@@ -3,6 +3,7 @@
 // live state; an offline render runs it over private copies, so playback and export share every step.
 #pragma once
 
+#include "library/preview_melody.h"
 #include "sequencer/drum_engine.h"
 #include "sequencer/piano_roll.h"
 
@@ -21,9 +22,12 @@ struct Sequencer {
     int selectedTrack = 0; // the track an audition plays on and recording writes into
     // Per pitch the step + 1 where a key still held while recording began; 0 = none.
     const std::array<int, 128>* heldRecording = nullptr;
+    // The sound browser's preview melody; while it plays only the preview engine is heard.
+    PreviewMelody* preview = nullptr;
     int sampleRate = 48000;
 
     bool transportPlaying() const { return master->playing(); }
+    bool previewing() const { return preview && preview->playing(); }
 };
 
 // The view of the program's live sequencer state.

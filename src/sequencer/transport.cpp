@@ -1,5 +1,6 @@
 #include "sequencer/transport.h"
 
+#include "library/sound_browser.h"
 #include "sequencer/sequencer.h"
 #include "shell/audio.h"
 #include "shell/instrument.h"
@@ -104,6 +105,8 @@ void toggleSharedTransportLocked() {
         return;
     }
     resetDrumTransport();
+    // A sound preview would keep the tracks silent under the music that is starting.
+    stopPresetPreview();
     startTrackZeroClock();
     pianoRoll.start(false);
 }
@@ -111,6 +114,7 @@ void toggleSharedTransportLocked() {
 void startRecordingLocked() {
     stopMasterRollLocked();
     recordedStarts.fill(0);
+    stopPresetPreview();
     startTrackZeroClock();
     pianoRoll.start(true);
 }

@@ -27,8 +27,41 @@ void Instrument::noteOff(int track, int note, int channel) {
     if (track == 0 && sampleLayer) sampleLayer->release(note, channel);
 }
 
-void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying, bool drumsHeard) {
+float Instrument::clickTick(bool transportPlaying) {
+    if (!clickFrames) return 0;
+    if (*clickFrames <= 0 || !transportPlaying) {
+        *clickFrames = 0;
+        return 0;
+    }
+    const int left = (*clickFrames)--;
+    const float level = clickLevel * static_cast<float>(left) / clickLength;
+    return (left / clickHalfPeriod) % 2 == 1 ? level : -level;
+}
+
+// The sound preview replaces the whole mix: the tracks, drums and master chain hold still while
+// it plays. The sample voices go on so that they stay in step with their notes.
+void Instrument::renderPreview(float* stereo, int frames, bool transportPlaying) {
+    std::fill_n(stereo, static_cast<std::size_t>(frames) * 2, 0.0f);
+    if (previewEngine) previewEngine->render(stereo, static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        if (sampleLayer) sampleLayer->tick(sample.pcm, sample.frames, sampleGain);
+        const float z = clickTick(transportPlaying);
+        const std::size_t l = static_cast<std::size_t>(i) * 2;
+        float left = stereo[l] + z;
+        float right = stereo[l + 1] + z;
+        if (previewTape && previewTapeSettings)
+            previewTape->tick(left, right, *previewTapeSettings, sampleRate);
+        stereo[l] = left;
+        stereo[l + 1] = right;
+    }
+}
+
+void Instrument::renderChunk(float* stereo, int frames, ChunkMode mode) {
     frames = std::clamp(frames, 0, chunkFrames);
+    if (mode.preview) {
+        renderPreview(stereo, frames, mode.transportPlaying);
+        return;
+    }
     const std::size_t floats = static_cast<std::size_t>(frames) * 2;
     float layers[2][chunkFrames * 2];
     float drumMix[chunkFrames * 2];
@@ -40,18 +73,11 @@ void Instrument::renderChunk(float* stereo, int frames, bool transportPlaying, b
         if (engines[t + 1]) engines[t + 1]->render(layers[t], static_cast<std::size_t>(frames));
     }
     std::fill_n(drumMix, floats, 0.0f);
-    if (drumsHeard && drumEngine && drumPattern)
+    if (mode.drumsHeard && drumEngine && drumPattern)
         drumEngine->render(drumMix, frames, *drumPattern, drumSamples);
     for (int i = 0; i < frames; ++i) {
         float z = sampleLayer ? sampleLayer->tick(sample.pcm, sample.frames, sampleGain) : 0.0f;
-        if (clickFrames && *clickFrames > 0 && transportPlaying) {
-            const int left = *clickFrames;
-            const float level = clickLevel * static_cast<float>(left) / clickLength;
-            z += (left / clickHalfPeriod) % 2 == 1 ? level : -level;
-            --*clickFrames;
-        } else if (clickFrames) {
-            *clickFrames = 0;
-        }
+        z += clickTick(mode.transportPlaying);
         const std::size_t l = static_cast<std::size_t>(i) * 2;
         float left = stereo[l] + z + layers[0][l] + layers[1][l] + drumMix[l];
         float right = stereo[l + 1] + z + layers[0][l + 1] + layers[1][l + 1] + drumMix[l + 1];
@@ -78,6 +104,9 @@ Instrument liveInstrument() {
     live.tape = &tape;
     live.extraProcessor = &extraProcessor;
     live.extraFx = &extraFx;
+    live.previewEngine = presetPreview.get();
+    live.previewTape = &presetPreviewTape;
+    live.previewTapeSettings = &previewTapeSettings;
     live.sampleRate = 48000;
     return live;
 }

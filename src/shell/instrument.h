@@ -19,6 +19,13 @@ constexpr int clickLength = 720;
 // The largest chunk the instrument renders at once.
 constexpr int chunkFrames = 512;
 
+// What a chunk plays besides the tracks.
+struct ChunkMode {
+    bool transportPlaying = false; // the count-in click sounds only then
+    bool drumsHeard = true;        // false while a browsed pattern is auditioned
+    bool preview = false;          // the sound preview: the preview engine alone, through its own tape
+};
+
 struct Instrument {
     std::array<vora::Synth*, 3> engines{};    // tracks 0..2; a null engine is silent
     SampleLayer* sampleLayer = nullptr;       // follows track 0's notes
@@ -33,6 +40,9 @@ struct Instrument {
     const TapeSettings* tape = nullptr;
     ExtraProcessor* extraProcessor = nullptr;
     const ExtraEffects* extraFx = nullptr;
+    vora::Synth* previewEngine = nullptr; // the sound browser's preview
+    TapeProcessor* previewTape = nullptr;
+    const TapeSettings* previewTapeSettings = nullptr;
     int sampleRate = 48000;
 
     // A note of one of the program's own sources on a track; track 0's notes also play the
@@ -42,8 +52,13 @@ struct Instrument {
 
     // Renders 1..chunkFrames frames of interleaved stereo into `stereo`: every track, the sample
     // layer, the click (only while the transport plays), the drums (when heard) and the master
-    // chain. Not clipped.
-    void renderChunk(float* stereo, int frames, bool transportPlaying, bool drumsHeard);
+    // chain; in a preview chunk the preview engine and the click through the preview's tape.
+    // Not clipped.
+    void renderChunk(float* stereo, int frames, ChunkMode mode);
+
+  private:
+    float clickTick(bool transportPlaying);
+    void renderPreview(float* stereo, int frames, bool transportPlaying);
 };
 
 // The view of the program's live state that the audio callback renders.

@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include "library/sound_browser.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/audio_output.h"
@@ -49,6 +50,7 @@ void handleEvent(const SDL_Event& event) {
         // Keys released while another window has the focus would never reach us: no stuck notes.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             lockPlayback();
+            stopPresetPreview();
             panic();
             unlockPlayback();
         }

@@ -1,6 +1,5 @@
 #include "ui/buttons.h"
 
-#include "library/preset_paths.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/midi.h"
@@ -8,10 +7,9 @@
 #include "ui/controls.h"
 #include "ui/drum_page.h"
 #include "ui/roll_page.h"
+#include "ui/sound_slot_input.h"
 
 #include <vora/floor_mod.h>
-#include <vora/preset.h>
-#include <vora/preset_file.h>
 
 #include <SDL.h>
 
@@ -156,36 +154,11 @@ int keyboard(int key) {
     return noAction;
 }
 
-bool enginePresetFileButton(int action, bool down) {
-    if (!down || (action != selectAction && action != recallAction)) return false;
-    if (action == selectAction) {
-        // The sound is the main thread's own; the engine plays a sanitized copy of it.
-        std::string error;
-        if (vora::savePreset(presetPath(presetSlot), patch, error))
-            status = "ENGINE PRESET SAVED";
-        else
-            status = "SAVE FAILED: " + error;
-        return true;
-    }
-    vora::Preset loaded;
-    std::string error;
-    if (!vora::loadPreset(presetPath(presetSlot), loaded, error)) {
-        status = "NO VALID ENGINE PRESET";
-        return true;
-    }
-    lockPlayback();
-    patch = loaded;
-    // The sound is track 0's whichever track the editor shows, so it goes to track 0's engine.
-    if (synth) synth->setPreset(vora::sanitize(patch));
-    unlockPlayback();
-    status = "ENGINE PRESET RECALLED";
-    return true;
-}
-
 void button(int action, bool down) {
     if (page == trackPage && down && !browser && trackButton(action)) return;
     if (page == scopePage && down && !browser && scopeButton(action)) return;
     if (page == drumPage && !browser && (!down || drumInput(action))) return;
+    if (presetPageButton(action, down)) return;
     if (page == rollPage && !browser && editRoll(action, down)) return;
     if (page < 3 && down && !browser && action == bAction) {
         resetBank();

@@ -37,8 +37,3 @@ int keyboard(int key);
 // The generic handler at the end of the dispatch: page and row navigation, value steps, the SCOPE
 // and TRACK pages, panic and quit. Call it with the audio lock held.
 void button(int action, bool down);
-
-// SELECT and recall where no page claims them: saving and recalling track 0's engine preset.
-// The file is read or written without the audio lock, which a slow card would otherwise hold for
-// as long as it stalls; only the recalled sound is handed over under the lock.
-bool enginePresetFileButton(int action, bool down);

@@ -14,9 +14,6 @@ std::array<int, 3> fmOperator{};
 int curvePoint = 0;
 int modRoute = 0;
 int effectPage = 0;
-int soundCategory = 0;
-int soundIndex = 0;
-int presetSlot = 0;
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Rows of the parameter pages: each row shows a value and steps it; lists are rebuilt on demand.
 #pragma once
 
+#include "library/sound_browser.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -28,9 +30,6 @@ extern std::array<int, 3> fmOperator; // FM operator edited on OSC 1, 2 and 3
 extern int curvePoint;                // 0..15: point of the drawn LFO on the DRAW page
 extern int modRoute;                  // 0..15: modulation route on the MOD page
 extern int effectPage;                // 0..7: effect shown on the EFFECTS page
-extern int soundCategory;             // 0..6: sound library category on the PRESET page
-extern int soundIndex;                // sound within that category
-extern int presetSlot;                // 0..31: user sound slot that SELECT and recall use
 
 // Row builders. A knob clamps target + d * step to low..high (single precision, truncated back for
 // integer targets) and shows "%.3g"; a choice wraps both ways and shows the name of its value.

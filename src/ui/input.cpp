@@ -11,6 +11,7 @@
 #include "ui/name_keyboard.h"
 #include "ui/roll_input.h"
 #include "ui/roll_menu.h"
+#include "ui/sound_slot_input.h"
 
 #include <vora/floor_mod.h>
 
@@ -144,6 +145,7 @@ void resetAnalogInput() {
 
 void dispatchAction(int action, bool down) {
     if (action < 0 || action >= buttonActionCount) return;
+    presetPagePreviewRule(action, down);
     if (settingsRule(action, down)) return;
     if (drumKitRule(action, down)) return;
     if (triggerSubPageRule(action, down)) return;
@@ -158,7 +160,7 @@ void dispatchAction(int action, bool down) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;
     }
-    if (enginePresetFileButton(action, down)) return;
+    if (soundSlotRule(action, down)) return;
     lockPlayback();
     button(action, down);
     unlockPlayback();

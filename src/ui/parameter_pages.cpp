@@ -1,6 +1,9 @@
 // Rows of the EFFECTS, DRAW, MOD, MIX and NOISE pages.
 #include "ui/parameter_pages.h"
 
+#include "library/patch_slots.h"
+#include "library/sound_browser.h"
+#include "library/sound_library.h"
 #include "shell/extra_fx.h"
 #include "shell/tracks.h"
 #include "ui/row_tables.h"
@@ -55,7 +58,6 @@ constexpr KnobRow<ExtraEffects> stereoKnobs[] = {
     {"WIDTH", &ExtraEffects::width, 0, 2, 0.05f},
 };
 
-constexpr int userSlots = 32;
 constexpr int curvePoints = 16;
 constexpr int modRoutes = 16;
 
@@ -232,8 +234,11 @@ std::vector<Control> noiseControls(Sound& sound) {
 
 std::vector<Control> presetControls() {
     std::vector<Control> rows;
+    rows.push_back(Control{"CATEGORY", soundCategories[static_cast<std::size_t>(soundCategory)].name,
+                           [](int d) { stepSoundCategory(d); }});
+    rows.push_back(Control{"SOUND (A LOAD)", soundName(), [](int d) { stepSound(d); }});
     rows.push_back(Control{"USER SLOT", std::to_string(presetSlot + 1),
-                           [](int d) { presetSlot = vora::floorMod(presetSlot + d, userSlots); }});
+                           [](int d) { presetSlot = vora::floorMod(presetSlot + d, userSoundSlots); }});
     return rows;
 }
 

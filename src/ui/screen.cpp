@@ -29,6 +29,7 @@ constexpr std::size_t statusChars = 76;
 constexpr unsigned meterFall = 40;
 constexpr unsigned recordingLimit = 262144; // frames of one take, the size of a bank sample
 constexpr std::size_t fileNameChars = 54;
+constexpr std::size_t headerNameChars = 21;
 
 constexpr SDL_Color tabFill{24, 37, 48, 255};
 constexpr SDL_Color tabText{177, 198, 212, 255};
@@ -44,6 +45,9 @@ bool ownBodyPage(int p) {
 void drawHeader() {
     drawText(32, 22, "ZANTO / CAIRN 0.46", 2, palette::accent);
     drawText(745, 28, "EDIT SYNTH " + std::to_string(selectedSynthTrack + 1), 1, palette::secondary);
+    // The sound under the track number, as far as it fits before the screen's edge.
+    const std::string& name = trackSoundNames[static_cast<std::size_t>(selectedSynthTrack)];
+    drawText(745, 52, name.substr(0, headerNameChars), 1, palette::statusText);
 }
 
 void drawTabs() {

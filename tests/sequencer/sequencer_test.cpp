@@ -5,6 +5,7 @@
 
 #include <vora/factory_bank.h>
 #include <vora/synth.h>
+#include <vora/voice.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,10 @@ struct Rig {
     DrumEngine drumEngine;
     DrumTransport drumTransport;
     int click = 0;
+    std::unique_ptr<vora::Synth> previewEngine = std::make_unique<vora::Synth>(48000.0f);
+    PreviewMelody preview;
+    TapeSettings previewTapeSettings;
+    TapeProcessor previewTape;
     Sequencer sequencer;
     Instrument instrument;
 
@@ -77,8 +82,18 @@ struct Rig {
         instrument.tape = &tapeSettings;
         instrument.extraProcessor = &extra;
         instrument.extraFx = &extraSettings;
+        sequencer.preview = &preview;
+        instrument.previewEngine = previewEngine.get();
+        instrument.previewTape = &previewTape;
+        instrument.previewTapeSettings = &previewTapeSettings;
     }
     Rig(const Rig&) = delete;
+
+    void startPreview(int factorySound) {
+        previewEngine->setPreset(vora::qel::factoryPreset(factorySound));
+        previewTapeSettings.mix = 0.5f; // the preview's own tape, not the master's
+        preview.previewRemaining = previewFramesTotal;
+    }
 
     // Renders `frames` frames with chunks no longer than `nextLimit()` returns.
     template <class Limit> std::vector<float> render(int frames, Limit nextLimit) {
@@ -120,6 +135,7 @@ TEST(SequencerRender, OutputDoesNotDependOnHowFramesAreCutIntoChunks) {
         writeSong(*rig);
         rig->master.countInBars = 1;
         rig->master.start(true); // count-in with its click, then the song
+        rig->startPreview(80);   // over the count-in: the melody steps cut chunks too
     }
     const int frames = 48000 * 4;
     const std::vector<float> a = whole.render(frames);
@@ -134,6 +150,51 @@ TEST(SequencerRender, OutputDoesNotDependOnHowFramesAreCutIntoChunks) {
     EXPECT_TRUE(whole.drumTransport.drumsStarted);
 }
 
+TEST(SequencerRender, APreviewIsHeardAloneAndTheTracksComeBackAfterIt) {
+    Rig playing(true), quiet(true);
+    writeSong(playing);
+    playing.drums = factoryDrums(0);
+    playing.master.start(false);
+    for (Rig* rig : {&playing, &quiet}) rig->startPreview(58);
+    const std::vector<float> a = playing.render(previewFramesTotal);
+    const std::vector<float> b = quiet.render(previewFramesTotal);
+    // Only the preview engine (and a click, which neither has here) reaches the output.
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    double energy = 0;
+    for (float v : a) energy += v * v;
+    EXPECT_GT(energy, 10.0);
+    EXPECT_FALSE(playing.preview.playing());
+    EXPECT_EQ(playing.preview.previewNoteNumber, -1);
+    const std::vector<float> after = playing.render(48000);
+    double tracks = 0;
+    for (float v : after) tracks += v * v;
+    EXPECT_GT(tracks, 1.0); // the song goes on where it was
+}
+
+TEST(SequencerTick, ThePreviewMelodyStepsEvery9000FramesAndReleasesItsLastNote) {
+    Rig rig(false);
+    rig.startPreview(0);
+    std::vector<int> starts;
+    int frame = 0;
+    while (rig.preview.playing()) {
+        const int before = rig.preview.previewIndex;
+        const int count = sequencerTick(rig.sequencer, rig.instrument, 512);
+        if (rig.preview.previewIndex != before) starts.push_back(frame);
+        ASSERT_GE(count, 1);
+        // No chunk reaches over a melody step.
+        ASSERT_LE(frame % previewNoteFrames + count, previewNoteFrames);
+        sequencerElapse(rig.sequencer, count);
+        frame += count;
+    }
+    EXPECT_EQ(frame, previewFramesTotal);
+    ASSERT_EQ(starts.size(), 8u);
+    for (std::size_t k = 0; k < starts.size(); ++k)
+        EXPECT_EQ(starts[k], static_cast<int>(k) * previewNoteFrames);
+    int held = 0;
+    for (int v = 0; v < 8; ++v) held += rig.previewEngine->voice(v).held;
+    EXPECT_EQ(held, 0); // the eighth note was released one step before the end
+}
+
 TEST(SequencerTick, TheDrumsStepWithTheMasterAfterTheCountInAndStopWithIt) {
     Rig rig(false);
     rig.drums = factoryDrums(0);
@@ -142,9 +203,7 @@ TEST(SequencerTick, TheDrumsStepWithTheMasterAfterTheCountInAndStopWithIt) {
     for (int tick = 0; tick < 192 + 30; ++tick) {
         rig.master.framesToEvent = 0;
         sequencerTick(rig.sequencer, rig.instrument, 512);
-        if (tick < 192) {
-            ASSERT_EQ(rig.drumTransport.drumDisplayTick, -1);
-        }
+        if (tick < 192) { ASSERT_EQ(rig.drumTransport.drumDisplayTick, -1); }
     }
     EXPECT_EQ(rig.drumTransport.drumDisplayTick, 29);
     EXPECT_GT(rig.drumEngine.voices[0].amplitude, 0.0f); // the beat's kick on tick 0

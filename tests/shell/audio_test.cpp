@@ -1,4 +1,6 @@
 // The audio callback called directly with a buffer, the way the output routes call it.
+#include "library/preview_melody.h"
+#include "library/sound_browser.h"
 #include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/audio.h"
@@ -25,7 +27,9 @@ class AudioCallbackTest : public ::testing::Test {
         ASSERT_TRUE(makeDemoBank());
         synth = std::make_unique<vora::Synth>(48000.0f);
         for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()})
+        presetPreview = std::make_unique<vora::Synth>(48000.0f);
+        for (vora::Synth* engine :
+             {synth.get(), extraSynths[0].get(), extraSynths[1].get(), presetPreview.get()})
             engine->setGranularBank(bank.get());
         selectedSynthTrack = 0;
         resetSampleLayer();
@@ -41,8 +45,10 @@ class AudioCallbackTest : public ::testing::Test {
         drumEngine.reset();
         drums = DrumPattern{};
         drumSamples = {};
+        stopPresetPreview();
         synth.reset();
         for (auto& engine : extraSynths) engine.reset();
+        presetPreview.reset();
         selectedSynthTrack = 0;
     }
     std::vector<std::int16_t> render(int frames) {
@@ -165,6 +171,16 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
     EXPECT_EQ(pianoRoll.countInTicks, 0); // the count-in ran out and notes were recorded
     EXPECT_TRUE(extraRolls[1].playing());
     EXPECT_TRUE(drumTransport.drumsStarted);
+
+    // A sound preview over the playing transport: its melody steps and its own tape path.
+    soundCategory = 4;
+    soundIndex = 2;
+    startPresetPreview();
+    AllocationCount previewAllocations;
+    for (int block = 0; block < 120; ++block) renderInto(block % 2 ? shortBlock : longBlock);
+    EXPECT_EQ(previewAllocations.count(), 0);
+    EXPECT_TRUE(presetMelody.playing());
+    EXPECT_GT(presetMelody.previewIndex, 3);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The generic button handler: page and row navigation, the TRACK and SCOPE pages, the OSC pages'
-// bank reset, C4 on Y, and the plain save and recall of track 0's engine preset.
+// bank reset, C4 on Y, and SELECT and recall of the selected track's user sound slot.
 #include "editor_fixture.h"
 
 #include "library/preset_paths.h"
@@ -217,26 +217,46 @@ TEST(ButtonsPresetPath, SlotZeroIsThePlainFile) {
     EXPECT_EQ(presetPath(31), "preset-32.zanto");
 }
 
-TEST_F(ButtonsTest, SelectSavesAndRecallRestoresTrackZerosSound) {
+TEST_F(ButtonsTest, SelectAndRecallWorkOnTheSelectedTracksUserSlot) {
     page = 4;
     presetSlot = 4;
-    patch.cutoff = 700;
+    selectedSynthTrack = 1;
+    extraPatches[0].cutoff = 700;
+    trackSoundNames[1] = "VELVET TINES";
     press(selectAction);
-    EXPECT_EQ(status, "ENGINE PRESET SAVED");
+    EXPECT_EQ(status, "PRESET SAVED");
     vora::Preset saved;
     std::string error;
-    ASSERT_TRUE(vora::loadPreset("preset-5.zanto", saved, error)) << error;
-    EXPECT_EQ(saved, vora::sanitize(patch));
+    ASSERT_TRUE(vora::loadPreset("synth-2-preset-5.zanto", saved, error)) << error;
+    EXPECT_EQ(saved, vora::sanitize(extraPatches[0]));
+    EXPECT_TRUE(fileExists("synth-2-preset-5.zanto.wavrefs"));
+    EXPECT_EQ(readTextFile("synth-2-preset-5.zanto.name"), "VELVET TINES\n");
+    EXPECT_FALSE(fileExists("preset.zanto")); // track 0's slot is not touched
+    EXPECT_FALSE(fileExists("preset-5.zanto"));
 
-    // Recall while track 2 is on the editor: the sound is track 0's and so is the engine it reaches.
-    patch.cutoff = 3000;
-    selectedSynthTrack = 2;
-    const vora::Preset otherTrack = extraSynths[1]->preset();
+    extraPatches[0].cutoff = 3000;
+    trackSoundNames[1] = "SOMETHING ELSE";
+    const vora::Preset trackZero = patch;
     press(recallAction);
-    EXPECT_EQ(status, "ENGINE PRESET RECALLED");
-    EXPECT_FLOAT_EQ(patch.cutoff, 700);
-    EXPECT_FLOAT_EQ(synth->preset().cutoff, 700);
-    EXPECT_EQ(extraSynths[1]->preset(), otherTrack);
+    EXPECT_EQ(status, "PRESET LOADED");
+    EXPECT_FLOAT_EQ(extraPatches[0].cutoff, 700);
+    EXPECT_FLOAT_EQ(extraSynths[0]->preset().cutoff, 700);
+    EXPECT_EQ(trackSoundNames[1], "VELVET TINES");
+    EXPECT_EQ(patch, trackZero);
+}
+
+TEST_F(ButtonsTest, ALayerTrackFallsBackToItsOlderLayerFile) {
+    page = 6;
+    presetSlot = 2;
+    selectedSynthTrack = 2;
+    vora::Preset old = vora::Preset{};
+    old.cutoff = 1234;
+    std::string error;
+    ASSERT_TRUE(vora::savePreset("layer-preset-3.zanto", old, error));
+    press(recallAction);
+    EXPECT_EQ(status, "PRESET LOADED");
+    EXPECT_FLOAT_EQ(extraPatches[1].cutoff, 1234);
+    EXPECT_EQ(trackSoundNames[2], "USER SOUND"); // no name was ever stored beside it
 }
 
 TEST_F(ButtonsTest, FailedSaveAndRecallChangeNothing) {
@@ -253,7 +273,9 @@ TEST_F(ButtonsTest, FailedSaveAndRecallChangeNothing) {
 
     ASSERT_EQ(mkdir("preset-2.zanto.tmp", 0700), 0); // the temporary file cannot be created
     press(selectAction);
-    EXPECT_EQ(status, "SAVE FAILED: Could not write preset");
+    EXPECT_EQ(status, "PRESET SAVE FAILED");
+    EXPECT_EQ(readTextFile("preset-2.zanto"), "QEL-VORA 15\n1 2 3\n");
+    EXPECT_FALSE(fileExists("preset-2.zanto.wavrefs"));
 }
 
 } // namespace

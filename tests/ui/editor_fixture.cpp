@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include "library/preview_melody.h"
+#include "library/sound_browser.h"
 #include "shell/app.h"
 #include "shell/extra_fx.h"
 #include "shell/platform.h"
@@ -24,7 +26,9 @@ void EditorFixture::resetEditor() {
     running = true;
     page = 0;
     status = "";
-    soundCategory = soundIndex = presetSlot = 0;
+    soundCategory = soundIndex = presetSlot = genrePreset = 0;
+    presetMelody.clear();
+    trackSoundNames = {"INIT", "FM ELECTRIC", "WT SILK"};
     sampleLevel = 0.3f;
     tape = TapeSettings{};
     extraFx = ExtraEffects{};
@@ -42,6 +46,7 @@ void EditorFixture::resetEditor() {
         extraSynths[k] = std::make_unique<vora::Synth>(48000.0f);
         extraSynths[k]->setPreset(extraPatches[k]);
     }
+    presetPreview = std::make_unique<vora::Synth>(48000.0f);
 }
 
 void EditorFixture::TearDown() {
@@ -51,6 +56,7 @@ void EditorFixture::TearDown() {
     joystick = nullptr;
     synth.reset();
     for (auto& engine : extraSynths) engine.reset();
+    presetPreview.reset();
     SdlTest::TearDown();
 }
 

@@ -15,6 +15,23 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
 // temporary file is removed and whatever was at `path` before is left as it was.
 bool writeFileReplacing(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` to `path` itself (created or truncated) and flushes it to the card; the caller
+// renames it into place. False when any step fails; a partly written file may be left.
+bool writeFileSynced(const std::string& path, std::string_view bytes);
+
+// Removes a temporary file a failed save left at `path`, when it is a plain file.
+void discardTemporary(const std::string& path);
+
+// Renames through the same file layer as every writer, so that a test can make it fail.
+bool renameFile(const std::string& from, const std::string& to);
+
+// The steps of a save that can fail on a real card.
+enum class FileStep { Open, Write, Flush, Close, Rename };
+// A test seam: while set, every writer asks it before each step and fails that step when it
+// answers true, exactly as if the system call had failed. Null in the program.
+using FileFault = bool (*)(FileStep step, const std::string& path);
+void setFileFault(FileFault fault);
+
 enum class CreateResult { Created, Exists, Failed };
 
 // Creates an empty file at `path` only if nothing is there yet, atomically, so that of several

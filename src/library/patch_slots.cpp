@@ -1,0 +1,198 @@
+#include "library/patch_slots.h"
+
+#include "files/sound_assets.h"
+#include "library/assets_file.h"
+#include "shell/app.h"
+#include "shell/audio.h"
+#include "shell/extra_fx.h"
+#include "shell/sample_layer.h"
+#include "shell/tracks.h"
+
+#include <vora/file_io.h>
+#include <vora/noise.h>
+#include <vora/preset.h>
+#include <vora/preset_file.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t maxAssetsBytes = 1 << 16; // 13 pairs of file names, far below this
+constexpr std::size_t maxNameBytes = 4096;
+constexpr std::size_t shownNameChars = 40;
+constexpr int highestListedSlot = assetSlotCount - 1;
+
+vora::Preset& trackSound(int track) {
+    return track == 0 ? patch : extraPatches[static_cast<std::size_t>(track - 1)];
+}
+
+SoundAssets currentAssets() {
+    SoundAssets assets;
+    assets.grainFiles = activeFiles;
+    assets.tableFiles = tableFiles;
+    // The grain generator's own settings join the file once the generator exists; until then
+    // its defaults keep the line readable by every version.
+    assets.tape = tape;
+    assets.sampleEnabled = sampleEnabled;
+    assets.sampleLevel = sampleLevel;
+    assets.extra = extraFx;
+    return assets;
+}
+
+// What a slot brings besides its preset, read and decoded before the audio lock is taken.
+struct SlotMaterial {
+    std::vector<std::pair<PreparedAsset, std::string>> assets; // with the file each came from
+    bool missing = false;      // an oscillator or the noise fell back to bank 0
+    bool sharedLoaded = false; // track 0: the slot's shared sample is in place
+    bool sharedMissing = false;
+};
+
+bool prepareListed(const std::string& file, int oscillator, vora::OscSource type, SlotMaterial& material) {
+    PreparedAsset asset;
+    if (!prepareAsset(file, oscillator, type, asset)) return false;
+    material.assets.emplace_back(std::move(asset), file);
+    return true;
+}
+
+// Points every imported source of the loaded sound at the selected track's own slots, loading
+// the files the slot lists for them; what cannot be loaded falls back to bank 0.
+SlotMaterial prepareMaterial(vora::Preset& sound, const SoundAssets& assets) {
+    SlotMaterial material;
+    const int track = selectedSynthTrack;
+    for (int k = 0; k < 3; ++k) {
+        vora::HybridOscillator& osc = sound.osc[static_cast<std::size_t>(k)];
+        const bool wavetable = osc.source == vora::OscSource::Wavetable;
+        if ((!wavetable && osc.source != vora::OscSource::Granular) || osc.bank == 0) continue;
+        const auto& files = wavetable ? assets.tableFiles : assets.grainFiles;
+        if (osc.bank <= highestListedSlot && prepareListed(files[osc.bank], k, osc.source, material)) {
+            osc.bank = static_cast<unsigned>(oscillatorSlot(track, k));
+        } else {
+            osc.bank = 0;
+            material.missing = true;
+        }
+    }
+    if (sound.noiseColor == vora::sampleNoise && sound.noiseBank >= static_cast<unsigned>(noiseSlot(0))) {
+        if (sound.noiseBank <= highestListedSlot &&
+            prepareListed(assets.grainFiles[sound.noiseBank], noiseAssetTarget, vora::OscSource::Off,
+                          material)) {
+            sound.noiseBank = static_cast<unsigned>(noiseSlot(track));
+        } else {
+            sound.noiseLevel = 0;
+            sound.noiseBank = 0;
+            material.missing = true;
+        }
+    }
+    const std::string& shared = assets.grainFiles[sharedSampleSlot];
+    if (track == 0 && !shared.empty()) {
+        material.sharedLoaded = prepareListed(shared, sharedAssetTarget, vora::OscSource::Off, material);
+        material.sharedMissing = !material.sharedLoaded;
+    }
+    return material;
+}
+
+void installSlotLocked(const vora::Preset& sound, const SoundAssets& assets, const SlotMaterial& material) {
+    const int track = selectedSynthTrack;
+    vora::Synth* engine = engineFor(track);
+    if (!material.assets.empty()) {
+        // The old sound may still be reading the slots that are about to be refilled.
+        if (engine) engine->panic();
+        if (track == 0) resetSampleLayer();
+    }
+    for (const auto& [asset, file] : material.assets) installAssetMaterial(asset);
+    trackSound(track) = sound;
+    if (track == 0) {
+        tape = assets.tape;
+        extraFx = assets.extra;
+        tapeProcessor = TapeProcessor{};
+        extraProcessor = ExtraProcessor{};
+        sampleEnabled = material.sharedLoaded && assets.sampleEnabled;
+        sampleLevel = assets.sampleLevel;
+    }
+    if (engine) engine->setPreset(vora::sanitize(sound));
+}
+
+// The assets file in place is kept in memory until the new preset is in place too, so that a
+// failed save can put the slot back as it was.
+struct PreviousAssets {
+    bool existed = false;
+    std::string text;
+};
+
+PreviousAssets readPrevious(const std::string& path) {
+    PreviousAssets previous;
+    previous.existed = vora::readWholeFile(path, previous.text, maxAssetsBytes);
+    return previous;
+}
+
+void restore(const std::string& path, const PreviousAssets& previous) {
+    if (previous.existed)
+        vora::writeFileReplacing(path, previous.text);
+    else
+        std::remove(path.c_str());
+}
+
+} // namespace
+
+std::string userSoundPath(int track, int slot) {
+    std::string path = track != 0 ? "synth-" + std::to_string(track + 1) + "-" : "";
+    path += "preset";
+    if (slot != 0) path += "-" + std::to_string(slot + 1);
+    return path + ".zanto";
+}
+
+bool savePatchSlot(const std::string& path, int track) {
+    if (track < 0 || track > 2) track = selectedSynthTrack;
+    const std::string presetTemporary = path + ".tmp";
+    const std::string assetsPath = path + ".wavrefs";
+    const std::string assetsTemporary = assetsPath + ".tmp";
+    const bool written = vora::writeFileSynced(presetTemporary, vora::formatPreset(trackSound(track))) &&
+                         vora::writeFileSynced(assetsTemporary, writeAssets(currentAssets()));
+    if (written) {
+        const PreviousAssets previous = readPrevious(assetsPath);
+        if (vora::renameFile(assetsTemporary, assetsPath)) {
+            if (vora::renameFile(presetTemporary, path)) return true;
+            restore(assetsPath, previous);
+        }
+    }
+    vora::discardTemporary(presetTemporary);
+    vora::discardTemporary(assetsTemporary);
+    return false;
+}
+
+bool loadPatchSlot(const std::string& path) {
+    vora::Preset sound;
+    std::string error;
+    if (!vora::loadPreset(path, sound, error)) {
+        status = "NO VALID ENGINE PRESET";
+        return false;
+    }
+    std::string text;
+    if (!vora::readWholeFile(path + ".wavrefs", text, maxAssetsBytes)) text.clear();
+    const SoundAssets assets = readAssets(text);
+    const SlotMaterial material = prepareMaterial(sound, assets);
+
+    lockPlayback();
+    installSlotLocked(sound, assets, material);
+    unlockPlayback();
+
+    for (const auto& [asset, file] : material.assets) rememberAssetFile(asset, file);
+    if (selectedSynthTrack == 0)
+        status = material.missing || material.sharedMissing ? "PRESET LOADED - WAV MISSING, USING FALLBACK"
+                                                            : "PRESET LOADED";
+    else
+        status = material.missing ? "PRESET LOADED - WAV MISSING" : "PRESET LOADED";
+    return true;
+}
+
+std::string storedName(const std::string& path, const std::string& fallback) {
+    std::string text;
+    if (!vora::readWholeFile(path + ".name", text, maxNameBytes)) return fallback;
+    std::string name = text.substr(0, text.find_first_of("\r\n"));
+    if (name.size() > shownNameChars) name.resize(shownNameChars);
+    return name.empty() ? fallback : name;
+}
+
+bool writeStoredName(const std::string& path, const std::string& name) {
+    return vora::writeFileReplacing(path + ".name", name + "\n");
+}

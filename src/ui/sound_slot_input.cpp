@@ -1,0 +1,79 @@
+#include "ui/sound_slot_input.h"
+
+#include "library/patch_slots.h"
+#include "library/preset_paths.h"
+#include "library/sound_browser.h"
+#include "sequencer/coming_features.h"
+#include "shell/app.h"
+#include "shell/audio.h"
+#include "shell/tracks.h"
+#include "ui/buttons.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int soundRow = 1; // the SOUND (A LOAD) row of the PRESET page
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+void saveSoundSlot() {
+    const int track = selectedSynthTrack;
+    const std::string path = userSoundPath(track, presetSlot);
+    if (!savePatchSlot(path, -1)) {
+        status = "PRESET SAVE FAILED";
+        return;
+    }
+    // The sound is safe; a name that cannot be written only leaves the slot called USER SOUND.
+    writeStoredName(path, trackSoundNames[static_cast<std::size_t>(track)]);
+    status = "PRESET SAVED";
+}
+
+void recallSoundSlot() {
+    const int track = selectedSynthTrack;
+    std::string path = userSoundPath(track, presetSlot);
+    // Layer tracks kept their sounds under "layer-" names before they had slots of their own.
+    if (track != 0 && !fileExists(path)) path = "layer-" + presetPath(presetSlot);
+    if (loadPatchSlot(path))
+        trackSoundNames[static_cast<std::size_t>(track)] = storedName(path, "USER SOUND");
+}
+
+} // namespace
+
+bool soundSlotRule(int action, bool down) {
+    if (!down || (action != selectAction && action != recallAction)) return false;
+    if (page == songPage) return false;
+    if (page == projectPage) {
+        // Projects claim both buttons for their own slots.
+        status = action == selectAction ? comingFeature::projectSave : comingFeature::projectLoad;
+        return true;
+    }
+    if (action == selectAction)
+        saveSoundSlot();
+    else
+        recallSoundSlot();
+    return true;
+}
+
+void presetPagePreviewRule(int action, bool down) {
+    if (page != presetPage || !down || action == yAction) return;
+    lockPlayback();
+    stopPresetPreview();
+    unlockPlayback();
+}
+
+bool presetPageButton(int action, bool down) {
+    if (page != presetPage || browser) return false;
+    if (action == yAction) {
+        if (down) startPresetPreview();
+        return true;
+    }
+    if (down && action == aAction && row == soundRow) {
+        loadSelectedSound();
+        return true;
+    }
+    return false;
+}
