@@ -262,7 +262,16 @@ std::vector<Scene> scenes() {
     });
     add("20-track-synth-3", [] {
         selectedSynthTrack = 2;
+        trackSoundNames[1] = "EXPERIMENTAL - GRAIN FM WITH A NAME FAR TOO LONG FOR ITS BOX AT ALL";
         onPage(trackPage);
+    });
+    add("10-preset-new-sounds", [] {
+        soundCategory = 6;
+        soundIndex = 8;
+        presetSlot = 31;
+        trackSoundNames[0] = "GRAIN AND BRASS";
+        status = "PREVIEW GRAIN AND BRASS";
+        onPage(presetPage, 1);
     });
     // The browsers' lists are filled by the file browser; the overlay shows how the list view lays
     // them out, a long name and an unprintable byte included.

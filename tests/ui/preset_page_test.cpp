@@ -7,6 +7,7 @@
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/extra_fx.h"
+#include "shell/main_loop.h"
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
 #include "ui/buttons.h"
@@ -74,7 +75,7 @@ TEST_F(PresetPageTest, YTogglesThePreviewAndAnyOtherButtonEndsIt) {
     EXPECT_EQ(status, "PREVIEW NOT READY");
 }
 
-TEST_F(PresetPageTest, StartingTheTransportEndsThePreview) {
+TEST_F(PresetPageTest, StartingTheTransportOrLosingTheFocusEndsThePreview) {
     press(yAction);
     ASSERT_TRUE(presetMelody.playing());
     page = rollPage; // a page change alone keeps it going
@@ -83,6 +84,15 @@ TEST_F(PresetPageTest, StartingTheTransportEndsThePreview) {
     EXPECT_TRUE(pianoRoll.playing());
     EXPECT_FALSE(presetMelody.playing());
     press(startAction);
+
+    page = presetPage;
+    press(yAction);
+    ASSERT_TRUE(presetMelody.playing());
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    handleEvent(event);
+    EXPECT_FALSE(presetMelody.playing());
 }
 
 TEST_F(PresetPageTest, ALoadsTheSoundIntoTheSelectedTrackWithItsTape) {
