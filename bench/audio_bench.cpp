@@ -1,23 +1,32 @@
 // The whole audio callback at full load: the engines with eight voices each of the heaviest
 // sound, eight sample-layer voices, eight ringing drum voices (half of them sampled), the tape
-// processor and the extra effects; and the same load with the transport playing three 64-bar
-// patterns of dense chords.
+// processor and the extra effects; the same load with the transport playing three 64-bar
+// patterns of dense chords; and with a 64-bar song changing every track's sound on every bar.
 //
 // Counter "rtf": seconds of 48 kHz stereo output per CPU second.
 #include "bench_sounds.h"
 
+#include "library/patch_slots.h"
+#include "sequencer/drum_file.h"
 #include "sequencer/drums.h"
+#include "sequencer/pattern_file.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
 
+#include <vora/preset_file.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -104,6 +113,64 @@ void fullLoadWithPatterns(benchmark::State& state) {
     runCallback(state);
     releaseFullLoad();
 }
+
+// The song at full load: 64 bars in which all three tracks change sound on every bar between two
+// variants of the heaviest sound and play a stored two-bar pattern of chords, stored drums with a
+// silent bar in every four, the pad following a recorded motion and every strip panned. The
+// stored material is written to a scratch folder and read as the program reads it.
+void fullLoadWithSong(benchmark::State& state) {
+    prepareFullLoad();
+    char folder[] = "/tmp/zanto-bench-XXXXXX";
+    const std::string previous = std::filesystem::current_path();
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    std::filesystem::current_path(folder);
+    for (int track = 0; track < 3; ++track) {
+        for (int slot = 0; slot < 2; ++slot) {
+            vora::Preset sound = benchSounds::heaviestSound();
+            sound.cutoff *= slot == 0 ? 0.7f : 1.3f;
+            sound.osc[0].level *= slot == 0 ? 0.8f : 1.0f;
+            std::string error;
+            vora::savePreset(userSoundPath(track, slot), sound, error);
+        }
+        PianoRoll stored;
+        stored.resizeBars(2);
+        for (int step = 0; step < stored.ticks(); step += 24)
+            for (int voice = 0; voice < 4; ++voice)
+                stored.notes[static_cast<std::size_t>(step)][40 + 12 * track + 3 * voice + step / 24 % 5] = {
+                    100, 24};
+        writePattern(stored, songPatternPath(track, 1));
+    }
+    writeDrumFile("drums-1.zanto", factoryDrums(4), DrumFileNames{});
+    song.enabled = true;
+    song.bars = 64;
+    for (std::size_t b = 0; b < 64; ++b) {
+        for (std::size_t t = 0; t < 3; ++t) {
+            song.clips[t][b] = 1 + static_cast<int>(b % 2);
+            song.patterns[t][b] = b % 2 == 0 ? 1 : 0;
+        }
+        song.patterns[3][b] = b % 4 == 3 ? -1 : 1;
+    }
+    trackMixer.xyEnabled = true;
+    for (int tick = 0; tick < song.ticks(); tick += 6)
+        trackMixer.xyMotion.push_back({tick, std::sin(tick * 0.01f), std::cos(tick * 0.013f)});
+    for (std::size_t t = 0; t < 4; ++t) trackMixer.tracks[t].pan = -0.6f + 0.4f * static_cast<float>(t);
+    prepareSong();
+    pianoRoll.bpm = 140;
+    toggleSharedTransportLocked();
+    runCallback(state);
+    toggleSharedTransportLocked();
+    std::vector<std::int16_t> out(512 * 2);
+    audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), 512 * 4); // ends the song
+    song = SongArrangement{};
+    trackMixer = SongMixer{};
+    releaseFullLoad();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(fullLoadWithSong)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fullLoadWithPatterns)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fullLoadCallback)->Unit(benchmark::kMicrosecond);
 

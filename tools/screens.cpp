@@ -10,6 +10,7 @@
 #include "files/wavetable_builder.h"
 #include "sequencer/drums.h"
 #include "sequencer/pattern_naming.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
@@ -22,11 +23,14 @@
 #include "ui/controls.h"
 #include "ui/drum_page.h"
 #include "ui/list_view.h"
+#include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/offscreen_frame.h"
 #include "ui/roll_page.h"
 #include "ui/screen.h"
 #include "ui/screen_state.h"
+#include "ui/song_input.h"
+#include "ui/xy_editor.h"
 
 #include <vora/synth.h>
 
@@ -48,6 +52,11 @@ struct Scene {
 // The state right after start-up with a fuller sound than the default and a signal on the meters.
 void resetState() {
     resetScreenState();
+    trackMixer = SongMixer{};
+    songPlayback = SongPlayback{};
+    resetMixPage();
+    song = SongArrangement{};
+    resetSongPage();
     patch.gain = 0.25f;
     patch.osc[0].level = 0.6f;
     patch.osc[1].level = 0.4f;
@@ -264,6 +273,88 @@ std::vector<Scene> scenes() {
         selectedSynthTrack = 2;
         trackSoundNames[1] = "EXPERIMENTAL - GRAIN FM WITH A NAME FAR TOO LONG FOR ITS BOX AT ALL";
         onPage(trackPage);
+    });
+    add("09-mix-strips-and-xy-automation", [] {
+        trackMixer.tracks = {TrackMix{1.35f, -0.4f, false, false}, TrackMix{0.8f, 0.65f, true, false},
+                             TrackMix{2, -1, false, true}, TrackMix{0, 1, true, true}};
+        trackMixer.xyEnabled = true;
+        trackMixer.xyMotion = {{0, -0.8f, -0.6f}, {384, 0.7f, 0.4f}};
+        songTick = 200;
+        mixTrack = 2;
+        mixColumn = 3;
+        status = "XY RECORDING STOPPED";
+        onPage(mixPage);
+    });
+    add("09-mix-xy-recording-at-the-edge", [] {
+        trackMixer.tracks[1].pan = 0.05f;
+        trackMixer.xyEnabled = true;
+        trackMixer.xyMotion = {{0, -0.8f, -0.6f}};
+        trackMixer.xyX = 1;
+        trackMixer.xyY = 1;
+        songTick = 40;
+        xyRecording = true;
+        mixTrack = 3;
+        status = "XY RECORDING - MOVE RIGHT STICK";
+        onPage(mixPage);
+    });
+    add("15-song-cells-and-cell-menu", [] {
+        song.enabled = true;
+        song.bars = 20;
+        for (int b = 16; b < 32; b += 3) {
+            song.patterns[0][static_cast<std::size_t>(b)] = 1 + b % 8;
+            song.clips[0][static_cast<std::size_t>(b)] = 1 + b % 32;
+        }
+        song.patterns[1][18] = -1;
+        song.clips[1][18] = -1;
+        song.patterns[2][25] = 8;
+        song.patterns[3][16] = 2;
+        song.patterns[3][24] = 1;
+        songTrack = 2;
+        songCursor = 22;
+        songCellMenu = true;
+        cellField = presetField;
+        cellPatternName = "7 NIGHT DRIVE - A NAME LONGER THAN THIRTY-FOUR CHARACTERS / 2B";
+        cellPresetName = "32 EMPTY SLOT";
+        status = "CELL PASTED";
+        onPage(songPage);
+    });
+    add("15-song-move-mode-drums", [] {
+        song.bars = 64;
+        for (int b = 0; b < 64; b += 2) song.patterns[3][static_cast<std::size_t>(b)] = 1 + b % 8;
+        songTrack = 3;
+        songCursor = 63;
+        songMove = true;
+        songCellMenu = true;
+        cellPatternName = "EMPTY SLOT";
+        status = "SONG LENGTH: 64 BARS";
+        onPage(songPage);
+    });
+    add("15-song-xy-points", [] {
+        song.bars = 8;
+        trackMixer.xyMotion = {
+            {0, -1, 0.2f}, {192, 1, -0.5f}, {400, 0.25f, 1}, {401, -0.6f, -1}, {1000, 0.5f, 0.5f}};
+        trackMixer.xyX = 0.8f;
+        xyEditor = true;
+        xyPointIndex = 2;
+        xyEditY = true;
+        xyZoom = 1;
+        status = "XY POINT ADDED";
+        onPage(songPage);
+    });
+    add("15-song-xy-insert-one-bar", [] {
+        song.bars = 8;
+        trackMixer.xyMotion = {{200, -1, 0.2f}, {260, 1, -0.5f}, {300, 0.25f, 1}};
+        xyEditor = true;
+        xyPlaceMode = true;
+        xyCursor = 250;
+        xyZoom = 3;
+        onPage(songPage);
+    });
+    add("15-song-xy-no-points", [] {
+        xyEditor = true;
+        trackMixer.xyX = -0.4f;
+        trackMixer.xyY = 0.6f;
+        onPage(songPage);
     });
     add("10-preset-new-sounds", [] {
         soundCategory = 6;

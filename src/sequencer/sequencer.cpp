@@ -1,6 +1,8 @@
 #include "sequencer/sequencer.h"
 
 #include "sequencer/drums.h"
+#include "sequencer/song_live.h"
+#include "sequencer/song_steps.h"
 #include "sequencer/transport.h"
 #include "shell/instrument.h"
 #include "shell/midi.h"
@@ -13,6 +15,19 @@
 namespace {
 
 constexpr int ticksPerBeat = 48;
+
+// What plays in a drum slot: a stored pattern the song read, else the live drums; none in a
+// silent bar.
+const DrumPattern* arrangedDrumsOf(const Sequencer& s, const Instrument& instrument, int slot) {
+    if (slot < 0) return nullptr;
+    const DrumPattern* stored = s.songMaterial ? s.songMaterial->drums(slot) : nullptr;
+    return stored ? stored : instrument.drumPattern;
+}
+
+const DrumSamples* arrangedSamplesOf(const Sequencer& s, const Instrument& instrument, int slot) {
+    const DrumSamples* stored = s.songMaterial ? s.songMaterial->drumSamples(slot) : nullptr;
+    return stored ? stored : instrument.drumSamples;
+}
 
 void trackSend(Instrument& instrument, int track, int channel, int pitch, int velocity) {
     if (velocity > 0)
@@ -28,10 +43,11 @@ bool heldByRecording(const Sequencer& s, const PianoRoll& roll, int track, int p
            (*s.heldRecording)[static_cast<std::size_t>(pitch)] == roll.playhead + 1;
 }
 
-// The note path of a roll: note-offs always, note-ons unless the player is holding that very note.
+// The note path of a roll: note-offs always; note-ons unless the player is holding that very
+// note, or the song silences the track or plays a clip on it.
 void rollSend(const Sequencer& s, Instrument& instrument, const PianoRoll& roll, int track, int pitch,
               int velocity) {
-    if (velocity > 0 && heldByRecording(s, roll, track, pitch)) return;
+    if (velocity > 0 && (heldByRecording(s, roll, track, pitch) || !rollHeard(s, track))) return;
     trackSend(instrument, track, PianoRoll::channel, pitch, velocity);
 }
 
@@ -39,15 +55,8 @@ void stopExtraRoll(PianoRoll& roll, Instrument& instrument, int track) {
     roll.stop([&](int pitch, int) { instrument.noteOff(track, pitch, PianoRoll::channel); });
 }
 
-// One tick of the master clock: the click of the count-in, track 0's step, then the extra
-// rolls in lock-step (stopped while counting in, started on the first real step).
-void masterTick(Sequencer& s, Instrument& instrument) {
-    PianoRoll& master = *s.master;
-    if (master.countInTicks > 0 && master.countInTicks % ticksPerBeat == 0 && s.clickFrames)
-        *s.clickFrames = clickLength;
-    const bool counting = master.countInTicks != 0;
-    master.advance(s.sampleRate,
-                   [&](int pitch, int velocity) { rollSend(s, instrument, master, 0, pitch, velocity); });
+void extraRollsTick(Sequencer& s, Instrument& instrument, bool counting) {
+    const PianoRoll& master = *s.master;
     for (int t = 1; t <= 2; ++t) {
         PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)];
         if (!roll) continue;
@@ -64,10 +73,46 @@ void masterTick(Sequencer& s, Instrument& instrument) {
         roll->advance(s.sampleRate,
                       [&](int pitch, int velocity) { rollSend(s, instrument, *roll, t, pitch, velocity); });
     }
-    if (counting || !s.drumTransport) return;
-    const int drumTick = nextDrumTick(*s.drumTransport, false, -1);
-    if (instrument.drumEngine && s.drums)
-        stepDrums(*instrument.drumEngine, *s.drumTransport, 0, drumTick, *s.drums);
+}
+
+// The drums after a real step: the song's drum cell, or the live pattern on the drums' own clock.
+void drumTick(Sequencer& s, Instrument& instrument) {
+    if (!s.drumTransport) return;
+    const bool songOn = s.song && s.song->enabled && s.songPlayback;
+    const int tick = nextDrumTick(*s.drumTransport, songOn, sequencedSongTick(s));
+    const SongPosition at =
+        songOn && tick >= 0 ? sequencedPosition(s, drumSongTrack, tick) : SongPosition{0, tick};
+    // A silent bar only stops the voices; the pattern passed for it is not played.
+    const DrumPattern* pattern =
+        at.slot < 0 ? instrument.drumPattern : arrangedDrumsOf(s, instrument, at.slot);
+    if (instrument.drumEngine && pattern)
+        stepDrums(*instrument.drumEngine, *s.drumTransport, at.slot, at.tick, *pattern);
+}
+
+// Where the pad's gains head: the recorded motion at the song's tick, or the live pad while
+// recording, before the motion starts and while no song runs.
+std::array<float, 4> xyTargetsNow(const Sequencer& s) {
+    if (!s.mixer) return {1, 1, 1, 1};
+    const bool recording = s.songPlayback && s.songPlayback->xyRecording;
+    return xyTargets(*s.mixer, s.mixer->positionAt(recording ? -1 : sequencedSongTick(s)));
+}
+
+// One tick of the master clock: the click of the count-in; after it the song's clock, track 0's
+// step, the song's clips, the extra rolls in lock-step (stopped while counting in, started on the
+// first real step) and the drums.
+void masterTick(Sequencer& s, Instrument& instrument) {
+    PianoRoll& master = *s.master;
+    if (master.countInTicks > 0 && master.countInTicks % ticksPerBeat == 0 && s.clickFrames)
+        *s.clickFrames = clickLength;
+    const bool counting = master.countInTicks != 0;
+    if (!counting) songTickStep(s, instrument);
+    master.advance(s.sampleRate,
+                   [&](int pitch, int velocity) { rollSend(s, instrument, master, 0, pitch, velocity); });
+    if (!counting) songClipStep(s, instrument);
+    extraRollsTick(s, instrument, counting);
+    if (!counting) drumTick(s, instrument);
+    // The pad's gains step once per tick, by the share of their glide that the tick lasts.
+    instrument.glideXYGains(xyTargetsNow(s), master.framesToEvent);
 }
 
 } // namespace
@@ -84,6 +129,10 @@ Sequencer liveSequencer() {
     live.selectedTrack = selectedSynthTrack;
     live.heldRecording = &recordedStarts;
     live.preview = &presetMelody;
+    live.song = &song;
+    live.songMaterial = &songMaterial();
+    live.songPlayback = &songPlayback;
+    live.mixer = &trackMixer;
     live.sampleRate = 48000;
     return live;
 }
@@ -101,7 +150,10 @@ int transportTick(Sequencer& s, Instrument& instrument, int count) {
         return std::min(count, roll.framesToEvent);
     }
     if (!s.master->playing()) {
-        if (s.drumTransport && s.drumTransport->drumsStarted) resetDrumTransport(s, instrument);
+        if (s.drumTransport && s.drumTransport->drumsStarted) {
+            resetSong(s, instrument);
+            resetDrumTransport(s, instrument);
+        }
         return count;
     }
     if (s.master->framesToEvent == 0) masterTick(s, instrument);
@@ -129,9 +181,15 @@ int renderSequencedChunk(Sequencer& s, Instrument& instrument, float* stereo, in
     if (count < 1) return 0;
     ChunkMode mode;
     mode.transportPlaying = s.transportPlaying();
-    // While a browsed pattern is auditioned only that pattern is heard, not the drums.
-    mode.drumsHeard = !(s.auditionActive && *s.auditionActive);
     mode.preview = s.previewing();
+    // While a browsed pattern is auditioned only that pattern is heard, not the drums.
+    if (!(s.auditionActive && *s.auditionActive)) {
+        const int drumSlot = sequencedPosition(s, drumSongTrack, sequencedSongTick(s)).slot;
+        mode.drums = arrangedDrumsOf(s, instrument, drumSlot);
+        mode.drumSamples = arrangedSamplesOf(s, instrument, drumSlot);
+    }
+    // A stopped transport has no ticks to step the pad's gains on; the chunks do it instead.
+    if (!mode.transportPlaying) instrument.glideXYGains(xyTargetsNow(s), count);
     sequencerElapse(s, count);
     instrument.renderChunk(stereo, count, mode);
     return count;

@@ -6,10 +6,13 @@
 #include "library/preview_melody.h"
 #include "sequencer/drum_engine.h"
 #include "sequencer/piano_roll.h"
+#include "sequencer/song.h"
 
 #include <array>
 
 struct Instrument;
+struct SongMaterial;
+struct SongPlayback;
 
 struct Sequencer {
     PianoRoll* master = nullptr; // track 0's roll and the transport clock
@@ -24,6 +27,12 @@ struct Sequencer {
     const std::array<int, 128>* heldRecording = nullptr;
     // The sound browser's preview melody; while it plays only the preview engine is heard.
     PreviewMelody* preview = nullptr;
+    // The song: its cells, the material they name, its running state, and the mixer whose pad
+    // motion is recorded into. Without them the rolls and the live drums play on their own.
+    const SongArrangement* song = nullptr;
+    const SongMaterial* songMaterial = nullptr;
+    SongPlayback* songPlayback = nullptr;
+    SongMixer* mixer = nullptr;
     int sampleRate = 48000;
 
     bool transportPlaying() const { return master->playing(); }

@@ -2,6 +2,7 @@
 
 #include "library/sound_browser.h"
 #include "sequencer/sequencer.h"
+#include "sequencer/song_live.h"
 #include "shell/audio.h"
 #include "shell/instrument.h"
 #include "shell/midi.h"
@@ -27,6 +28,9 @@ namespace {
 
 constexpr float previewVelocity = 0.79f; // Y on the ROLL page, for tracks 1 and 2
 constexpr unsigned trackZeroPreviewVelocity = 100;
+
+// The sounds a song returns the tracks to at its end and in bars that name no sound of their own.
+void snapshotSongBase() { songPlayback.songBase = {patch, extraPatches[0], extraPatches[1]}; }
 
 void startTrackZeroClock() {
     if (!synth) return;
@@ -101,9 +105,11 @@ void stopMasterRollLocked() { pianoRoll.stop(rollNote); }
 void toggleSharedTransportLocked() {
     if (pianoRoll.playing()) {
         stopMasterRollLocked();
+        resetSong();
         resetDrumTransport();
         return;
     }
+    snapshotSongBase();
     resetDrumTransport();
     // A sound preview would keep the tracks silent under the music that is starting.
     stopPresetPreview();
@@ -115,6 +121,7 @@ void startRecordingLocked() {
     stopMasterRollLocked();
     recordedStarts.fill(0);
     stopPresetPreview();
+    snapshotSongBase();
     startTrackZeroClock();
     pianoRoll.start(true);
 }

@@ -1,6 +1,7 @@
 #include "shell/instrument.h"
 
 #include "sequencer/drums.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/tracks.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr float outputLimit = 0.95f;
 constexpr float clickLevel = 0.12f;
 constexpr int clickHalfPeriod = 12; // frames: 2 kHz at 48 kHz
+constexpr float xyGlideSeconds = 0.018f;
 } // namespace
 
 void Instrument::noteOn(int track, int note, float velocity, int channel) {
@@ -56,6 +58,17 @@ void Instrument::renderPreview(float* stereo, int frames, bool transportPlaying)
     }
 }
 
+// The pad's gains glide toward their targets over 18 ms, in steps of whole chunks.
+void Instrument::glideXYGains(const std::array<float, 4>& targets, int frames) {
+    if (!xyGains) return;
+    const float blend =
+        std::min(static_cast<float>(frames) / (xyGlideSeconds * static_cast<float>(sampleRate)), 1.0f);
+    std::array<float, 4>& gains = *xyGains;
+    for (std::size_t i = 0; i < gains.size(); ++i) gains[i] += (targets[i] - gains[i]) * blend;
+    for (std::size_t t = 0; t < engines.size(); ++t)
+        if (engines[t]) engines[t]->setSourceMix(gains[t], gains[3]);
+}
+
 void Instrument::renderChunk(float* stereo, int frames, ChunkMode mode) {
     frames = std::clamp(frames, 0, chunkFrames);
     if (mode.preview) {
@@ -73,14 +86,21 @@ void Instrument::renderChunk(float* stereo, int frames, ChunkMode mode) {
         if (engines[t + 1]) engines[t + 1]->render(layers[t], static_cast<std::size_t>(frames));
     }
     std::fill_n(drumMix, floats, 0.0f);
-    if (mode.drumsHeard && drumEngine && drumPattern)
-        drumEngine->render(drumMix, frames, *drumPattern, drumSamples);
+    if (mode.drums && drumEngine) drumEngine->render(drumMix, frames, *mode.drums, mode.drumSamples);
+    // The strips' gains hold for the whole chunk: the main thread changes them only between chunks.
+    std::array<std::array<float, 2>, songTracks> strip;
+    for (int t = 0; t < songTracks; ++t)
+        strip[static_cast<std::size_t>(t)] = mixer ? mixer->stripGains(t) : std::array<float, 2>{1, 1};
+    const float sampleGainXY = xyGains ? (*xyGains)[0] : 1.0f;
     for (int i = 0; i < frames; ++i) {
-        float z = sampleLayer ? sampleLayer->tick(sample.pcm, sample.frames, sampleGain) : 0.0f;
+        float z =
+            sampleLayer ? sampleLayer->tick(sample.pcm, sample.frames, sampleGain) * sampleGainXY : 0.0f;
         z += clickTick(mode.transportPlaying);
         const std::size_t l = static_cast<std::size_t>(i) * 2;
-        float left = stereo[l] + z + layers[0][l] + layers[1][l] + drumMix[l];
-        float right = stereo[l + 1] + z + layers[0][l + 1] + layers[1][l + 1] + drumMix[l + 1];
+        float left = (stereo[l] + z) * strip[0][0] + layers[0][l] * strip[1][0] + layers[1][l] * strip[2][0] +
+                     drumMix[l] * strip[3][0];
+        float right = (stereo[l + 1] + z) * strip[0][1] + layers[0][l + 1] * strip[1][1] +
+                      layers[1][l + 1] * strip[2][1] + drumMix[l + 1] * strip[3][1];
         if (tapeProcessor && tape) tapeProcessor->tick(left, right, *tape, sampleRate);
         if (extraProcessor && extraFx)
             extraProcessor->tick(left, right, *extraFx, static_cast<float>(sampleRate));
@@ -99,6 +119,8 @@ Instrument liveInstrument() {
     live.drumEngine = &drumEngine;
     live.drumPattern = &drums;
     live.drumSamples = &drumSamples;
+    live.mixer = &trackMixer;
+    live.xyGains = &xyGains;
     live.clickFrames = &clickFrames;
     live.tapeProcessor = &tapeProcessor;
     live.tape = &tape;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sequencer/drum_engine.h"
+#include "sequencer/song.h"
 #include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
 
@@ -22,8 +23,11 @@ constexpr int chunkFrames = 512;
 // What a chunk plays besides the tracks.
 struct ChunkMode {
     bool transportPlaying = false; // the count-in click sounds only then
-    bool drumsHeard = true;        // false while a browsed pattern is auditioned
     bool preview = false;          // the sound preview: the preview engine alone, through its own tape
+    // The drum pattern whose sound settings the ringing drum voices play with, and its samples;
+    // null while no drums are heard (an audition, a silent song bar).
+    const DrumPattern* drums = nullptr;
+    const DrumSamples* drumSamples = nullptr;
 };
 
 struct Instrument {
@@ -33,9 +37,11 @@ struct Instrument {
     unsigned sampleSourceRate = 48000;        // the sample's own rate
     float sampleGain = 0;                     // 0 while the layer is off
     DrumEngine* drumEngine = nullptr;         // the drum voices
-    const DrumPattern* drumPattern = nullptr; // the sound settings the drum voices play with
+    const DrumPattern* drumPattern = nullptr; // the live drums, which play where the song has none
     const DrumSamples* drumSamples = nullptr;
-    int* clickFrames = nullptr; // click frames still to sound
+    const SongMixer* mixer = nullptr;        // the four strips; null: all at unity
+    std::array<float, 4>* xyGains = nullptr; // the pad's smoothed corner gains; null: all 1
+    int* clickFrames = nullptr;              // click frames still to sound
     TapeProcessor* tapeProcessor = nullptr;
     const TapeSettings* tape = nullptr;
     ExtraProcessor* extraProcessor = nullptr;
@@ -55,6 +61,11 @@ struct Instrument {
     // chain; in a preview chunk the preview engine and the click through the preview's tape.
     // Not clipped.
     void renderChunk(float* stereo, int frames, ChunkMode mode);
+
+    // Moves the pad's corner gains toward `targets` by the share of an 18 ms glide that `frames`
+    // make, and hands them to the engines. The sequencer calls it once per tick while the
+    // transport runs, so the gains step on the same frames however the audio is cut into chunks.
+    void glideXYGains(const std::array<float, 4>& targets, int frames);
 
   private:
     float clickTick(bool transportPlaying);

@@ -1,6 +1,7 @@
 #include "shell/main_loop.h"
 
 #include "library/sound_browser.h"
+#include "sequencer/song_live.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/audio_output.h"
@@ -76,6 +77,7 @@ void runMainLoop() {
         lockPlayback();
         readMidi();
         applySticks();
+        reportSongEventsLocked();
         unlockPlayback();
         now = SDL_GetTicks();
         if (now - lastDraw > drawIntervalMs) {

@@ -1,5 +1,6 @@
 #include "shell/midi.h"
 
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/sample_layer.h"
@@ -275,7 +276,10 @@ void rollNote(int note, int velocity) {
     message(level > 0 ? 0x90 : 0x80, static_cast<unsigned>(note), level, patternChannel, nullptr);
 }
 
-std::array<vora::Synth*, 3> liveMixTargets() { return {nullptr, nullptr, nullptr}; }
+std::array<vora::Synth*, 3> liveMixTargets() {
+    if (!trackMixer.xyEnabled) return {nullptr, nullptr, nullptr};
+    return {synth.get(), extraSynths[0].get(), extraSynths[1].get()};
+}
 
 void clearLiveMidi() {
     vora::Synth* selected = selectedMidiSynth();

@@ -6,7 +6,9 @@
 #include "shell/tracks.h"
 #include "ui/controls.h"
 #include "ui/drum_page.h"
+#include "ui/mix_input.h"
 #include "ui/roll_page.h"
+#include "ui/song_input.h"
 #include "ui/sound_slot_input.h"
 
 #include <vora/floor_mod.h>
@@ -156,7 +158,11 @@ int keyboard(int key) {
 
 void button(int action, bool down) {
     if (page == trackPage && down && !browser && trackButton(action)) return;
+    if (mixPageButton(action, down)) return;
     if (page == scopePage && down && !browser && scopeButton(action)) return;
+    // Y pastes a cell on the SONG page; its release has no note to end.
+    if (page == songPage && !down && action == yAction) return;
+    if (page == songPage && down && !browser && songInput(action)) return;
     if (page == drumPage && !browser && (!down || drumInput(action))) return;
     if (presetPageButton(action, down)) return;
     if (page == rollPage && !browser && editRoll(action, down)) return;

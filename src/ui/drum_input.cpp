@@ -2,6 +2,7 @@
 
 #include "sequencer/coming_features.h"
 #include "sequencer/drums.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
@@ -50,14 +51,6 @@ void recallSlot() {
     status = "DRUM PATTERN LOADED";
 }
 
-void toggleTransport() {
-    lockPlayback();
-    stopAuditionLocked();
-    if (!pianoRoll.playing()) drums.enabled = true;
-    toggleSharedTransportLocked();
-    unlockPlayback();
-}
-
 } // namespace
 
 bool drumKitRule(int action, bool down) {
@@ -89,7 +82,7 @@ bool drumCommandRule(int action, bool down) {
     if (!down || !onDrumPage()) return false;
     switch (action) {
     case startAction:
-        toggleTransport();
+        sharedTransportButton(false, true);
         return true;
     case selectAction:
         saveSlot();

@@ -8,9 +8,11 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/drum_input.h"
+#include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_input.h"
 #include "ui/roll_menu.h"
+#include "ui/song_input.h"
 #include "ui/sound_slot_input.h"
 
 #include <vora/floor_mod.h>
@@ -95,6 +97,8 @@ bool triggerSubPageRule(int action, bool down) {
         return rollTriggerRule(action);
     case drumPage:
         return drumTriggerRule(action);
+    case songPage:
+        return songTriggerRule(action);
     default:
         return false;
     }
@@ -102,7 +106,7 @@ bool triggerSubPageRule(int action, bool down) {
 
 // Pages where R2 has a meaning of its own or where recalling a sound makes no sense.
 bool r2RecallsHere() {
-    if (nameEntryOpen() || rollKeepsR2()) return false;
+    if (nameEntryOpen() || rollKeepsR2() || songKeepsR2()) return false;
     return page != mixPage && page != scopePage && page != helpPage && page != trackPage &&
            page != settingsPage;
 }
@@ -132,6 +136,7 @@ ButtonEvent translateEvent(const SDL_Event& event) {
         if (event.jaxis.axis == leftTriggerAxis) return triggerAxis(0, event.jaxis.value);
         if (event.jaxis.axis == rightTriggerAxis) return triggerAxis(1, event.jaxis.value);
         storeStickAxis(event.jaxis.axis, event.jaxis.value);
+        moveXYPadWithStick(event.jaxis.axis);
         return {};
     default:
         return {};
@@ -155,7 +160,9 @@ void dispatchAction(int action, bool down) {
     if (rollSlotRule(action, down)) return;
     if (nameEntryRule(action, down)) return;
     if (rollCommandRule(action, down)) return;
+    if (songCommandRule(action, down)) return;
     if (drumCommandRule(action, down)) return;
+    if (mixCommandRule(action, down)) return;
     if (page == helpPage && down && (action == leftAction || action == rightAction)) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;
@@ -164,6 +171,7 @@ void dispatchAction(int action, bool down) {
     lockPlayback();
     button(action, down);
     unlockPlayback();
+    finishSongInput();
 }
 
 bool handleInputEvent(const SDL_Event& event) {

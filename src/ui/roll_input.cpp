@@ -3,6 +3,7 @@
 #include "sequencer/coming_features.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
@@ -53,18 +54,13 @@ void loadSongSlot() {
 // half-changed state.
 void record() {
     pausePlayback(true);
+    // Recording starts the transport, and with it the song when it is on.
+    prepareSong();
     lockPlayback();
     editRoll(xAction, true);
     unlockPlayback();
     rollMenu = false;
     pausePlayback(false);
-}
-
-void toggleTransport() {
-    lockPlayback();
-    stopAuditionLocked();
-    toggleSharedTransportLocked();
-    unlockPlayback();
 }
 
 } // namespace
@@ -114,7 +110,7 @@ bool rollCommandRule(int action, bool down) {
         return true;
     case startAction:
         if (rollMenu) return false;
-        toggleTransport();
+        sharedTransportButton(false, false);
         return true;
     case recallAction:
         status = comingFeature::patternBrowser;

@@ -7,13 +7,16 @@
 #include "ui/drum_page.h"
 #include "ui/help_page.h"
 #include "ui/list_view.h"
+#include "ui/mix_page.h"
 #include "ui/palette.h"
 #include "ui/roll_page.h"
 #include "ui/scope_page.h"
 #include "ui/settings_page.h"
 #include "ui/signal_view.h"
+#include "ui/song_page.h"
 #include "ui/text.h"
 #include "ui/track_page.h"
+#include "ui/xy_editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,6 +128,7 @@ std::string firstHelpLine() {
         return grainEditMode ? "LEFT/RIGHT STEP   UP/DOWN NOTE   L2/R2 VEL   A MUTE"
                              : "D-PAD SETTINGS   A TOGGLE PLAY   B EDIT STEPS";
     if (page == trackPage) return trackPageHint;
+    if (page == mixPage) return mixFirstHint;
     return "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4";
 }
 
@@ -133,6 +137,7 @@ std::string secondHelpLine() {
     if (page == presetPage) return "Y PREVIEW   A LOAD SOUND   SELECT SAVE SLOT   R2 RECALL";
     if (page == generatorPage) return "Y LOOP PREVIEW   X COPY TO ROLL   B SWITCH EDIT MODE";
     if (page == noisePage) return "L2 RECORD MIC   SELECT SAVE   R2 RECALL";
+    if (page == mixPage) return mixSecondHint;
     return "SELECT SAVE   R2 RECALL   START PANIC   MENU EXIT";
 }
 
@@ -176,12 +181,19 @@ void draw() {
             drawRollPage();
         else if (page == drumPage)
             drawDrums();
+        else if (page == songPage && xyEditor)
+            drawXYAutomation();
+        else if (page == songPage)
+            drawSong();
+        else if (page == mixPage)
+            drawTrackMixer();
         else if (!ownBodyPage(page))
             drawListPage();
     }
     drawMeter();
-    // The SETTINGS, ROLL and DRUMS pages bring their own help and status lines where the frame's
+    // The SETTINGS, ROLL, DRUMS and SONG pages bring their own help and status lines where the frame's
     // would go.
-    if ((page != settingsPage && page != rollPage && page != drumPage) || browser) drawLowerLines();
+    if ((page != settingsPage && page != rollPage && page != drumPage && page != songPage) || browser)
+        drawLowerLines();
     SDL_RenderPresent(renderer);
 }

@@ -3,6 +3,7 @@
 #include "files/sound_assets.h"
 #include "sequencer/drums.h"
 #include "sequencer/pattern_naming.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
@@ -13,9 +14,12 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/drum_page.h"
+#include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_page.h"
 #include "ui/screen.h"
+#include "ui/song_input.h"
+#include "ui/xy_editor.h"
 
 void resetScreenState() {
     patch = vora::Preset{};
@@ -72,4 +76,11 @@ void resetScreenState() {
     drumSamples = {};
     drumEngine.reset();
     drumPlayhead = -1;
+    song = SongArrangement{};
+    trackMixer = SongMixer{};
+    songPlayback = SongPlayback{};
+    xyGains = {1, 1, 1, 1};
+    resetSongPage();
+    resetXYEditor();
+    resetMixPage();
 }

@@ -65,6 +65,10 @@ class ScreenReader {
     std::string text(const Frame& frame, int x, int y, int count, int size = 1) const {
         return glyphs_.read(frame, x, y, count, size);
     }
+    // Text in the background colour on a lit cell (a selected tab or mixer cell).
+    std::string darkText(const Frame& frame, int x, int y, int count, int size = 1) const {
+        return glyphs_.read(frame, x, y, count, size, Ink::Dark);
+    }
     // The name on the lit tab, or "" when no tab is lit (the splash).
     std::string currentTab(const Frame& frame) const;
     // Row `index` of the eight visible list rows of a parameter page.

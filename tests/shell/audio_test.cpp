@@ -1,7 +1,11 @@
 // The audio callback called directly with a buffer, the way the output routes call it.
+#include "library/patch_slots.h"
 #include "library/preview_melody.h"
 #include "library/sound_browser.h"
+#include "sequencer/drum_file.h"
 #include "sequencer/drums.h"
+#include "sequencer/pattern_file.h"
+#include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
@@ -9,12 +13,15 @@
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
 #include "support/allocation_counter.h"
+#include "support/fixtures.h"
 
 #include <vora/factory_bank.h>
+#include <vora/preset_file.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -184,6 +191,90 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
 }
 
 } // namespace
+
+// A whole song: a sound change on every bar of all three tracks, stored patterns and drums, the
+// strips, and the pad recorded while it plays. Its files are read before the transport starts;
+// after that the callback allocates nothing.
+class SongCallbackTest : public TempDirTest {
+  protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(makeDemoBank());
+        synth = std::make_unique<vora::Synth>(48000.0f);
+        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
+        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()})
+            engine->setGranularBank(bank.get());
+    }
+    void TearDown() override {
+        lockPlayback();
+        if (pianoRoll.playing()) toggleSharedTransportLocked();
+        unlockPlayback();
+        render(512); // the stopped clock ends the song
+        pianoRoll = PianoRoll{};
+        extraRolls = {};
+        song = SongArrangement{};
+        trackMixer = SongMixer{};
+        xyGains = {1, 1, 1, 1};
+        drums = DrumPattern{};
+        drumEngine.reset();
+        drumTransport = DrumTransport{};
+        synth.reset();
+        for (auto& engine : extraSynths) engine.reset();
+        TempDirTest::TearDown();
+    }
+    static void render(int frames) {
+        std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
+        audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), frames * 4);
+    }
+};
+
+TEST_F(SongCallbackTest, ASongWithSoundChangesOnEveryBarAndXYRecordingAllocatesNothing) {
+    for (int track = 0; track < 3; ++track) {
+        for (int slot = 0; slot < 2; ++slot) {
+            vora::Preset sound = vora::qel::factoryPreset(60 + 9 * track + 7 * slot);
+            sound.delayMix = 0.2f;
+            std::string error;
+            ASSERT_TRUE(vora::savePreset(userSoundPath(track, slot), sound, error));
+        }
+        PianoRoll stored;
+        stored.resizeBars(2);
+        for (int tick = 0; tick < stored.ticks(); tick += 24)
+            stored.notes[static_cast<std::size_t>(tick)][48 + track * 7 + tick % 12] = {100, 20};
+        ASSERT_TRUE(writePattern(stored, songPatternPath(track, 1)));
+    }
+    ASSERT_TRUE(writeDrumFile("drums-1.zanto", factoryDrums(3), DrumFileNames{}));
+    song.enabled = true;
+    song.bars = 64;
+    for (int b = 0; b < 64; ++b) {
+        for (int track = 0; track < 3; ++track) {
+            song.clips[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = 1 + b % 2;
+            song.patterns[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = b % 2 == 0 ? 1 : 0;
+        }
+        song.patterns[3][static_cast<std::size_t>(b)] = b % 4 == 3 ? -1 : 1;
+    }
+    trackMixer.xyEnabled = true;
+    trackMixer.tracks[1].pan = 0.5f;
+    trackMixer.tracks[3].level = 0.8f;
+    prepareSong();
+    pianoRoll.bpm = 240;
+    lockPlayback();
+    toggleSharedTransportLocked();
+    unlockPlayback();
+    render(2048);
+    ASSERT_GE(songTick, 0);
+    toggleXYRecording();
+    ASSERT_TRUE(xyRecording);
+    std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
+    AllocationCount allocations;
+    for (int block = 0; block < 300; ++block) {
+        auto& out = block % 2 ? shortBlock : longBlock;
+        audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2));
+        updateXYMix(std::sin(block * 0.1f), std::cos(block * 0.07f));
+    }
+    EXPECT_EQ(allocations.count(), 0);
+    EXPECT_GT(songTick, 3 * 192); // several bars, each with its sound changes
+    EXPECT_GT(trackMixer.xyMotion.size(), 200u);
+}
 
 TEST_F(AudioCallbackTest, EveryTrackIsHeardWhicheverTrackIsSelected) {
     for (int track = 0; track < 3; ++track) {

@@ -1,5 +1,6 @@
 // MIDI input against real engines: FIFOs named like raw MIDI devices stand in for keyboards, so
 // scanning, reading, parsing and dispatch run exactly as on the device.
+#include "sequencer/song_live.h"
 #include "shell/app.h"
 #include "shell/midi.h"
 #include "shell/sample_layer.h"
@@ -416,6 +417,32 @@ TEST_F(MidiDispatchTest, LiveInputPlaysTheSelectedTrackAndFallsBackToTrackZero) 
     play({0x90, 64, 100});
     EXPECT_EQ(sounding(*synth), (std::vector<Sounding>{{64, 0, true}}));
     EXPECT_EQ(sampleVoices(), (std::vector<Sounding>{{64, 0, true}}));
+}
+
+// While the mixer blends the tracks, live notes and the performance controllers play all three;
+// a sound edit stays with the selected track.
+TEST_F(MidiDispatchTest, XYBlendingLayersLiveInputAcrossTheThreeTracks) {
+    struct Blending {
+        Blending() { trackMixer.xyEnabled = true; }
+        ~Blending() { trackMixer.xyEnabled = false; }
+    } blending;
+    selectedSynthTrack = 1;
+    play({0x90, 60, 100, 0xB0, 74, 0});
+    for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()})
+        EXPECT_EQ(sounding(*engine), (std::vector<Sounding>{{60, 0, true}}));
+    EXPECT_EQ(sampleVoices(), (std::vector<Sounding>{{60, 0, true}}));
+    EXPECT_NEAR(extraPatches[0].cutoff, 80.0f, 1e-3f);
+    EXPECT_EQ(patch.cutoff, vora::Preset{}.cutoff);
+    EXPECT_EQ(extraPatches[1].cutoff, vora::Preset{}.cutoff);
+
+    play({0xB0, 123, 0}); // all notes off reaches every track
+    for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()})
+        EXPECT_EQ(engine->activeVoices(), 0);
+
+    trackMixer.xyEnabled = false;
+    play({0x90, 62, 100});
+    EXPECT_EQ(sounding(*extraSynths[0]), (std::vector<Sounding>{{62, 0, true}}));
+    EXPECT_EQ(synth->activeVoices() + extraSynths[1]->activeVoices(), 0);
 }
 
 TEST_F(MidiDispatchTest, PatternNotesPlayTrackZeroOnTheirOwnChannelWhateverTrackIsSelected) {

@@ -201,7 +201,8 @@ TEST_F(InputTest, DispatchRulesInTheirOrder) {
              EXPECT_EQ(status, "");
              EXPECT_EQ(scopeWindow, 1);
          }},
-        {"no recall on MIX", mixPage, r2Action, [] {}, noRecall},
+        {"R2 on MIX clears the XY motion, no recall", mixPage, r2Action, [] {},
+         [] { EXPECT_EQ(status, "XY MOTION CLEARED"); }},
         {"no recall during name entry", 4, r2Action, [] { namingPattern = true; }, noRecall},
         {"no effect switch during name entry", effectsPage, r2Action, [] { namingProject = true; },
          [] { EXPECT_EQ(effectPage, 0); }},
