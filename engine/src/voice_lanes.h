@@ -47,6 +47,17 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
+// Rows become columns: lane j of result i is lane i of rows[j]. Four frames of four lanes become
+// four vectors of one lane's frames, so sums across lanes are taken four frames at a time.
+[[gnu::always_inline]] inline std::array<F4, 4> transpose(const std::array<F4, 4>& rows) {
+    const F4 a = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+    const F4 b = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+    const F4 c = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const F4 d = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    return {__builtin_shufflevector(a, b, 0, 1, 4, 5), __builtin_shufflevector(a, b, 2, 3, 6, 7),
+            __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
+}
+
 // x[f] += y[f] * gain and x[f] *= gain over n frames, four at a time: each frame's operations
 // are those of the plain loop.
 inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
