@@ -9,6 +9,7 @@
 #include "voice_lanes.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vora {
 
@@ -48,9 +49,11 @@ namespace {
 struct LaneSettings {
     EnvelopeSteps amp, env, noise;
     const FrameValues* frames;
-    const std::array<float, 4>& wave1;
-    const std::array<float, 4>& wave2;
-    float rate, inverseRate, piOverRate, smoothing, bendRange, osc2Ratio, oscMix, subLevel, weight, gain,
+    // Copies, not references to the engine's: the compiler then knows that no store of the
+    // frame loop changes them and tests them once instead of every frame.
+    std::array<float, 4> wave1, wave2;
+    bool smoothing; // some lane's wheel, pressure or bend still glides to its target
+    float rate, inverseRate, piOverRate, glide, bendRange, osc2Ratio, oscMix, subLevel, weight, gain,
         cutoff, filterEnv, k;
     unsigned mode;
 };
@@ -62,10 +65,12 @@ struct LaneSettings {
     const F4 a = l.amp.tick(s.amp, active);
     const F4 e = l.env.tick(s.env, active);
     l.noiseEnv.tick(s.noise, active);
-    const float g = s.smoothing;
-    l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
-    l.pressure = select(active, l.pressure + g * (l.pressureTarget - l.pressure), l.pressure);
-    l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
+    if (s.smoothing) {
+        const float g = s.glide;
+        l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
+        l.pressure = select(active, l.pressure + g * (l.pressureTarget - l.pressure), l.pressure);
+        l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
+    }
 
     const FrameValues& fr = s.frames[f];
     if (!l.bendPrepared || any(l.bend != l.preparedBend)) {
@@ -92,6 +97,18 @@ struct LaneSettings {
     }
     out = level * l.filter.tick(x, s.k, s.mode, active);
     return active;
+}
+
+// A controller that has reached its target stays there: x + g (x - x) is x again, to the bit,
+// for every finite x but -0, which would become +0. The targets hold for the block, so a group
+// whose lanes all sit on theirs skips the glide for the whole block.
+bool controllersMove(const LaneGroup& l) {
+    const auto settled = [](F4 x, F4 target) {
+        return all((asInt(x) == asInt(target)) & (abs(x) < std::numeric_limits<float>::infinity()) &
+                   (asInt(x) != splat(std::int32_t{-0x7fffffff - 1})));
+    };
+    return !(settled(l.wheel, l.wheelTarget) && settled(l.pressure, l.pressureTarget) &&
+             settled(l.bend, l.bendTarget));
 }
 
 } // namespace
@@ -151,6 +168,7 @@ void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, 
                          frames_.data(),
                          wave1_,
                          wave2_,
+                         controllersMove(groups[0]) || controllersMove(groups[1]),
                          rate_,
                          1 / rate_,
                          pi / rate_,
