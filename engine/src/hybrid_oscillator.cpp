@@ -380,14 +380,17 @@ struct OperatorPhases {
     }
 
     // Each phase moves by hz x its step per Hz, held to 1e-7..0.45, or by its fixed increment
-    // where that is above 0.
+    // where that is above 0. `plain`: the caller knows that no operator has a fixed increment and
+    // that every hz x step lies inside the limits, so that it is the increment as it stands.
+    template <bool plain = false>
     [[gnu::always_inline]] void advance(float hz, const std::array<lanes::F4, 2>& perHz,
                                         const std::array<lanes::F4, 2>& fixed, bool six) {
         using namespace lanes;
         const F4 x = splat(hz);
         const auto step = [&](F4 phase, F4 ratio, F4 fixedStep) {
-            const F4 inc =
-                select(fixedStep > 0.0f, fixedStep, minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
+            const F4 inc = plain ? x * ratio
+                                 : select(fixedStep > 0.0f, fixedStep,
+                                          minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
             const F4 next = phase + inc;
             return select(next >= 1.0f, next - 1.0f, next);
         };
@@ -420,6 +423,27 @@ std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
     return {lanes::F4{v[0], v[1], v[2], v[3]}, lanes::F4{v[4], v[5], 0, 0}};
 }
 
+// Whether the increments of the first `count` operators over `frames` frames of `hz` are all
+// hz x perHz[k] as it stands: no fixed increment, and every product inside 1e-7..0.45. Rounding
+// keeps the order of products, so the products of the lowest and the highest hz bound the others.
+bool plainIncrements(const float* hz, std::size_t frames, const std::array<float, 6>& perHz,
+                     const std::array<float, 6>& fixed, unsigned count) {
+    if (frames == 0) return false;
+    float low = hz[0], high = hz[0];
+    bool numbers = true;
+    for (std::size_t f = 0; f < frames; ++f) {
+        low = std::min(low, hz[f]);
+        high = std::max(high, hz[f]);
+        numbers = numbers && hz[f] == hz[f];
+    }
+    if (!numbers) return false;
+    for (unsigned k = 0; k < count; ++k) {
+        const auto inside = [](float x) { return x >= 1e-7f && x <= 0.45f; };
+        if (fixed[k] > 0 || !inside(low * perHz[k]) || !inside(high * perHz[k])) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // What the four-frame loop of fmHybridBlock reads, and the phases and top output it leaves.
@@ -432,6 +456,7 @@ struct FmFrameJob {
     const FmPlan* plan;
     bool ticking; // the per-operator envelopes move: each frame's amplitudes come from their ticks
     bool perOperator;
+    bool plain; // the increments need neither limits nor fixed steps (plainIncrements)
     const float* hz;
     const float* depth;
     float* out;
@@ -442,7 +467,8 @@ struct FmFrameJob {
 
 namespace {
 
-template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+template <unsigned count, FmEvaluateFramesOf evaluate, bool plain>
+[[gnu::always_inline]] inline void frameLoopOf(FmFrameJob& job) {
     OperatorPhases running(std::array<float, 6>{});
     running.low = job.phases[0];
     running.high = job.phases[1];
@@ -453,7 +479,7 @@ template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4; ++j) {
             now[j] = running;
-            running.advance(job.hz[f + j], job.steps, job.fixed, count == 6);
+            running.advance<plain>(job.hz[f + j], job.steps, job.fixed, count == 6);
             if (job.ticking) {
                 const FmPlan& p = *job.plan;
                 for (unsigned k = 0; k < count; ++k) {
@@ -471,6 +497,14 @@ template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob
         std::memcpy(job.out + f, &sum, sizeof sum);
     }
     job.phases = {running.low, running.high};
+}
+
+template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+    if (job.plain) {
+        frameLoopOf<count, evaluate, true>(job);
+    } else {
+        frameLoopOf<count, evaluate, false>(job);
+    }
 }
 
 template <unsigned... index>
@@ -603,6 +637,8 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
         job.weight = weight;
         job.mix = mix;
         job.frames = frames / 4 * 4;
+        job.plain = plainIncrements(hz, job.frames, perOperator ? p.operatorRatio : p.fixedRatioStep,
+                                    perOperator ? p.operatorStep : std::array<float, 6>{}, n);
         job.top = 0;
         if (job.frames > 0) {
             p.evaluateFrames(job);
