@@ -36,6 +36,9 @@ struct LaneGroup {
     F4 frequency{}, velocity{};
     F4 filterEnvelope{}; // the filter envelope the coefficients were prepared for
     bool prepared = false;
+    // Every noise envelope rests (idle or holding its sustain) at the block's start: after one
+    // tick, more would change nothing. Nothing here hears them, so they are ticked once.
+    bool noiseResting = false;
     F4 bendRatio{}; // 2^(bend x range / 12) for preparedBend
     F4 preparedBend{};
     bool bendPrepared = false;
@@ -64,7 +67,7 @@ struct LaneSettings {
     const I4 active = l.amp.stage != 0;
     const F4 a = l.amp.tick(s.amp, active);
     const F4 e = l.env.tick(s.env, active);
-    l.noiseEnv.tick(s.noise, active);
+    if (f == 0 || !l.noiseResting) l.noiseEnv.tick(s.noise, active);
     if (s.smoothing) {
         const float g = s.glide;
         l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
@@ -159,7 +162,11 @@ void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, 
         LaneGroup& l = groups[i / lanes::laneCount];
         l.slots[l.count++] = slots[i];
     }
-    for (LaneGroup& l : groups) loadLanes(l);
+    for (LaneGroup& l : groups) {
+        loadLanes(l);
+        const I4 stage = l.noiseEnv.stage;
+        l.noiseResting = !any((l.amp.stage != 0) & (stage != 0) & (stage != 3));
+    }
     const Preset& c = current_;
     const float resonance = block_.resonance;
     const LaneSettings s{EnvelopeSteps(c.amp, rate_),
