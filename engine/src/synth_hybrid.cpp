@@ -427,11 +427,15 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     const float width = r.width;
     const float pwm = r.pwm + block_.pwmMovement;
     const bool synced = n == 1 ? preset_.hardSync || t.sync >= 0.5f : n == 2 && t.sync >= 0.5f;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float* mod = mods[f];
-        k.width[f] = limit(width + frames_[f].lfo * pwm +
-                               0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
-                           0.05f, 0.95f);
+    if (waves[1] > 0) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            k.width[f] = limit(width + frames_[f].lfo * pwm +
+                                   0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
+                               0.05f, 0.95f);
+        }
+    } else {
+        std::fill_n(k.width.begin(), frames, 0.5f); // only the pulse reads the width
     }
     float* wraps = n == 0 ? k.sync.data() : nullptr;
     const float* sync = synced ? k.sync.data() : nullptr;
