@@ -428,18 +428,32 @@ std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
 // keeps the order of products, so the products of the lowest and the highest hz bound the others.
 bool plainIncrements(const float* hz, std::size_t frames, const std::array<float, 6>& perHz,
                      const std::array<float, 6>& fixed, unsigned count) {
+    using namespace lanes;
     if (frames == 0) return false;
-    float low = hz[0], high = hz[0];
-    bool numbers = true;
-    for (std::size_t f = 0; f < frames; ++f) {
-        low = std::min(low, hz[f]);
-        high = std::max(high, hz[f]);
-        numbers = numbers && hz[f] == hz[f];
+    // Four frames at a time; NaN, which neither limit would keep, is looked for on its own.
+    F4 low = splat(hz[0]), high = low;
+    I4 nan{};
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        F4 x;
+        std::memcpy(&x, hz + f, sizeof x);
+        low = minOf(low, x);
+        high = maxOf(high, x);
+        nan |= x != x;
     }
-    if (!numbers) return false;
+    for (; f < frames; ++f) {
+        low[0] = std::min(low[0], hz[f]);
+        high[0] = std::max(high[0], hz[f]);
+        nan[0] |= hz[f] != hz[f] ? -1 : 0;
+    }
+    if (any(nan)) return false;
+    for (int l = 1; l < 4; ++l) {
+        low[0] = std::min(low[0], low[l]);
+        high[0] = std::max(high[0], high[l]);
+    }
     for (unsigned k = 0; k < count; ++k) {
         const auto inside = [](float x) { return x >= 1e-7f && x <= 0.45f; };
-        if (fixed[k] > 0 || !inside(low * perHz[k]) || !inside(high * perHz[k])) return false;
+        if (fixed[k] > 0 || !inside(low[0] * perHz[k]) || !inside(high[0] * perHz[k])) return false;
     }
     return true;
 }
