@@ -115,7 +115,8 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
 
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const float x = c[2 * f + ch] + tap[ch] * wetLevel;
-                const float room = combFrame(comb_[ch], pos_[ch], combLengths[ch], damp[ch], x, decay, damping);
+                const float room =
+                    combFrame(comb_[ch], pos_[ch], combLengths[ch], damp[ch], x, decay, damping);
                 c[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel + room * reverbLevel;
             }
             write_ = write_ + 1 == delayLength ? 0 : write_ + 1;

@@ -313,7 +313,8 @@ namespace {
 
 // Four frames of unison lanes (`ys`, one vector per frame) mixed into out and side, each frame
 // by the operations of the one-frame mix of unisonLanes.
-void mixUnison(const AnalogPlan& plan, const std::array<lanes::F4, 4>& ys, float weight, float* out, float* side) {
+void mixUnison(const AnalogPlan& plan, const std::array<lanes::F4, 4>& ys, float weight, float* out,
+               float* side) {
     using namespace lanes;
     const std::array<F4, 4> v = transpose(ys); // v[i]: oscillator i's four frames
     F4 o, p;

@@ -56,8 +56,8 @@ struct LaneSettings {
     // frame loop changes them and tests them once instead of every frame.
     std::array<float, 4> wave1, wave2;
     bool smoothing; // some lane's wheel, pressure or bend still glides to its target
-    float rate, inverseRate, piOverRate, glide, bendRange, osc2Ratio, oscMix, subLevel, weight, gain,
-        cutoff, filterEnv, k;
+    float rate, inverseRate, piOverRate, glide, bendRange, osc2Ratio, oscMix, subLevel, weight, gain, cutoff,
+        filterEnv, k;
     unsigned mode;
 };
 

@@ -226,8 +226,9 @@ void SynthCore::noiseBlock(Voice& v, std::size_t frames) {
         const NoiseState::Coefficients q = NoiseState::coefficients(tone, rate);
         for (std::size_t f = 0; f < frames; ++f) {
             const float ne = k.noiseEnv[f];
-            k.noise[f] = ne > 0 && level > 0 ? mix * ne * level * state.tick(color, q, pcm, slot, start, speed, rate)
-                                             : 0.0f;
+            k.noise[f] = ne > 0 && level > 0
+                             ? mix * ne * level * state.tick(color, q, pcm, slot, start, speed, rate)
+                             : 0.0f;
         }
         v.noise = state;
         return;

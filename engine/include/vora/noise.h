@@ -55,7 +55,8 @@ struct NoiseState {
     static Coefficients coefficients(float tone, float rate) {
         // Argument order sends a NaN tone to 20 Hz.
         const float f = std::min(std::min(0.45f * rate, 20000.0f), std::max(20.0f, tone));
-        return {onePole(20, rate), onePole(200, rate), onePole(2000, rate), onePole(f, rate), onePole(20, rate)};
+        return {onePole(20, rate), onePole(200, rate), onePole(2000, rate), onePole(f, rate),
+                onePole(20, rate)};
     }
 
     // One sample. color 0 white, 1 pink, 2 brown, 3 the sample `pcm` (slot `source`) looping from
@@ -65,8 +66,8 @@ struct NoiseState {
         return tick(color, coefficients(tone, rate), pcm, source, start, speed, rate);
     }
 
-    float tick(unsigned color, const Coefficients& k, GrainSample pcm, unsigned source, float start, float speed,
-               float rate) {
+    float tick(unsigned color, const Coefficients& k, GrainSample pcm, unsigned source, float start,
+               float speed, float rate) {
         float x = random();
         if (color == sampleNoise) {
             if (pcm.data == nullptr || pcm.frames < 2) return 0;
