@@ -599,6 +599,52 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
     return fixedRatio * (1 - mix) + mix * perOperator;
 }
 
+namespace {
+
+// What differs between the two modes in fourFrameRun.
+struct FourFrames {
+    std::array<lanes::F4, 2> steps, fixed;  // as OperatorPhases::advance takes them
+    std::array<float, 6> perHz, fixedSteps; // the same, per operator
+    const float* depth;
+};
+
+// One mode alone and no feedback: the whole fours of `frames`, four samples at a time, their
+// phases, amplitudes and indices gathered first. Returns the frames rendered.
+std::size_t fourFrameRun(HybridOscState& s, const FmPlan& p, const FourFrames& mode, OperatorPhases& running,
+                         float& previous, const std::array<float, 6>& amp, const std::array<float, 6>& gain,
+                         bool sustaining, const float* hz, float weight, std::size_t frames, float* out) {
+    const bool perOperator = p.mix > 0;
+    FmFrameJob job;
+    job.phases = {running.low, running.high};
+    job.steps = mode.steps;
+    job.fixed = mode.fixed;
+    for (unsigned k = 0; k < 6; ++k) {
+        for (unsigned j = 0; j < 4; ++j) job.amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
+    }
+    job.gain = gain;
+    job.state = &s;
+    job.plan = &p;
+    job.ticking = perOperator && !sustaining;
+    job.perOperator = perOperator;
+    job.hz = hz;
+    job.depth = mode.depth;
+    job.out = out;
+    job.weight = weight;
+    job.mix = p.mix;
+    job.frames = frames / 4 * 4;
+    job.plain = plainIncrements(hz, job.frames, mode.perHz, mode.fixedSteps, p.count);
+    job.top = 0;
+    if (job.frames > 0) {
+        p.evaluateFrames(job);
+        running.low = job.phases[0];
+        running.high = job.phases[1];
+        previous = job.top;
+    }
+    return job.frames;
+}
+
+} // namespace
+
 [[gnu::flatten]] void fmHybridBlock(HybridOscState& s, const FmPlan& p, const float* hz,
                                     const float* legacyDepth, const float* depth, float velocity,
                                     float weight, std::size_t frames, float* out) {
@@ -629,38 +675,14 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
     }
     std::size_t f = 0;
     if (p.evaluateFrames != nullptr && (mix <= 0 || mix >= 1)) {
-        // One mode alone and no feedback: four samples at a time, their phases, amplitudes and
-        // indices gathered first.
         const bool perOperator = mix > 0;
-        OperatorPhases& running = perOperator ? phases : fixedRatioPhases;
-        FmFrameJob job;
-        job.phases = {running.low, running.high};
-        job.steps = perOperator ? operatorSteps : fixedRatioSteps;
-        job.fixed = perOperator ? fixedSteps : notFixed;
-        for (unsigned k = 0; k < 6; ++k) {
-            for (unsigned j = 0; j < 4; ++j) job.amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
-        }
-        job.gain = gain;
-        job.state = &s;
-        job.plan = &p;
-        job.ticking = perOperator && !sustaining;
-        job.perOperator = perOperator;
-        job.hz = hz;
-        job.depth = perOperator ? depth : legacyDepth;
-        job.out = out;
-        job.weight = weight;
-        job.mix = mix;
-        job.frames = frames / 4 * 4;
-        job.plain = plainIncrements(hz, job.frames, perOperator ? p.operatorRatio : p.fixedRatioStep,
-                                    perOperator ? p.operatorStep : std::array<float, 6>{}, n);
-        job.top = 0;
-        if (job.frames > 0) {
-            p.evaluateFrames(job);
-            running.low = job.phases[0];
-            running.high = job.phases[1];
-            (perOperator ? previous : fixedRatioPrevious) = job.top;
-        }
-        f = job.frames;
+        const FourFrames four{
+            perOperator ? operatorSteps : fixedRatioSteps, perOperator ? fixedSteps : notFixed,
+            perOperator ? p.operatorRatio : p.fixedRatioStep,
+            perOperator ? p.operatorStep : std::array<float, 6>{}, perOperator ? depth : legacyDepth};
+        f = fourFrameRun(s, p, four, perOperator ? phases : fixedRatioPhases,
+                         perOperator ? previous : fixedRatioPrevious, amp, gain, sustaining, hz, weight,
+                         frames, out);
     }
     for (; f < frames; ++f) {
         float fixedRatio = 0;
