@@ -31,6 +31,25 @@ constexpr float denormalGuard = 1e-20f;
 // Argument order makes NaN read as the lower bound.
 float clampLevel(float x, float high) { return std::min(high, std::max(0.0f, x)); }
 
+using Combs = std::array<std::array<float, Effects::combCapacity>, 4>;
+
+// One frame of the four combs of a channel fed with x, side by side in vector lanes: each lane
+// performs the operations of one comb, and the outputs are summed in comb order, so the result
+// is that of ticking the combs one after another. `damp` holds the combs' low-pass states.
+[[gnu::always_inline]] inline float combFrame(Combs& combs, std::array<unsigned, 4>& pos,
+                                              const std::array<unsigned, 4>& lengths, lanes::F4& damp,
+                                              float x, float decay, float damping) {
+    lanes::F4 y;
+    for (std::size_t k = 0; k < 4; ++k) y[k] = combs[k][pos[k]];
+    damp = damping * damp + (1 - damping) * y;
+    const lanes::F4 in = combInput * x + decay * damp + denormalGuard;
+    for (std::size_t k = 0; k < 4; ++k) {
+        combs[k][pos[k]] = in[k];
+        if (++pos[k] == lengths[k]) pos[k] = 0;
+    }
+    return (((0.0f + y[0]) + y[1]) + y[2]) + y[3];
+}
+
 } // namespace
 
 void Effects::tick(float& l, float& r, float drive, float time, float feedback, float wet, float reverb,
@@ -58,6 +77,8 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
     // Samples of a stretch, left and right interleaved, padded to whole vectors.
     constexpr std::size_t stretch = 64;
     alignas(16) std::array<float, 2 * stretch> c;
+    std::array<F4, 2> damp;
+    std::memcpy(damp.data(), damp_.data(), sizeof damp);
     const auto saturate = [](float* x, std::size_t count, auto shape) {
         for (std::size_t i = 0; i < count; i += 4) {
             F4 v;
@@ -92,17 +113,10 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
             delay_[0][write_] = c[2 * f] + tap[1] * fb;
             delay_[1][write_] = c[2 * f + 1] + tap[0] * fb;
 
-            for (int ch = 0; ch < 2; ++ch) {
+            for (std::size_t ch = 0; ch < 2; ++ch) {
                 const float x = c[2 * f + ch] + tap[ch] * wetLevel;
-                float room = 0;
-                for (int k = 0; k < 4; ++k) {
-                    float& slot = comb_[ch][k][pos_[ch][k]];
-                    const float y = slot;
-                    damp_[ch][k] = damping * damp_[ch][k] + (1 - damping) * y;
-                    slot = combInput * x + decay * damp_[ch][k] + denormalGuard;
-                    if (++pos_[ch][k] == combLengths[ch][k]) pos_[ch][k] = 0;
-                    room += y;
-                }
+                const float room =
+                    combFrame(comb_[ch], pos_[ch], combLengths[ch], damp[ch], x, decay, damping);
                 c[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel + room * reverbLevel;
             }
             write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
@@ -110,6 +124,7 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
         saturate(c.data(), 2 * n, [](F4 x) { return lanes::tanh(x); });
         std::copy_n(c.begin(), 2 * n, io);
     }
+    std::memcpy(damp_.data(), damp.data(), sizeof damp);
 }
 
 void Effects::reset() {

@@ -9,6 +9,8 @@
 
 #include "voice_lanes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vora {
@@ -90,78 +92,56 @@ struct GrainLanes {
     }
 };
 
-} // namespace
-
-void GranularState::tickBlock(GrainSample source, const Timing& t, const float* hz, const float* position,
-                              float spray, bool reverse, float rate, unsigned shape, float pitchSpread,
-                              float stereo, float weight, std::size_t frames, float* out, float* sideOut) {
-    using namespace lanes;
-    if (source.data == nullptr || source.frames < 2) {
-        for (std::size_t f = 0; f < frames; ++f) {
-            out[f] += weight *
-                      tick(source, t, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo);
-            sideOut[f] += side * weight;
-        }
-        return;
-    }
-    const float gain = t.gain;
-    GrainLanes g;
-    g.load(grains);
-    bool uniform = g.uniform(shape);
-    // The countdown and the scan in locals: as members they might alias `out`, which would make
-    // every frame store and reload them.
-    float wait = until;
-    float scanned = scan;
-    // Each frame's grain outputs and pan-weighted outputs, summed four frames at a time.
+// Each frame's grain outputs and pan-weighted outputs, summed four frames at a time into the
+// caller's arrays.
+struct FrameSums {
+    float* out;
+    float* side;
+    float weight, gain;
     std::array<F4, 4> outs, pans;
     std::size_t first = 0; // the frame of outs[0]
-    const auto sums = [&](std::size_t n) {
+
+    [[gnu::always_inline]] void push(std::size_t f, F4 y, F4 pan) {
+        const std::size_t j = f - first;
+        outs[j] = y;
+        pans[j] = pan;
+        if (j == 3) {
+            flush(4);
+            first = f + 1;
+        }
+    }
+
+    void flush(std::size_t n) {
         if (n == 4) {
             // Transposed to one vector per grain (lane j: frame j), the sum of each frame takes
             // the grains in the same order as tick.
             const auto sum = [](const std::array<F4, 4>& y) {
-                const F4 a = __builtin_shufflevector(y[0], y[1], 0, 4, 1, 5); // grains 0, 1 of frames 0, 1
-                const F4 b = __builtin_shufflevector(y[2], y[3], 0, 4, 1, 5);
-                const F4 c = __builtin_shufflevector(y[0], y[1], 2, 6, 3, 7); // grains 2, 3
-                const F4 d = __builtin_shufflevector(y[2], y[3], 2, 6, 3, 7);
-                const F4 grain0 = __builtin_shufflevector(a, b, 0, 1, 4, 5);
-                const F4 grain1 = __builtin_shufflevector(a, b, 2, 3, 6, 7);
-                const F4 grain2 = __builtin_shufflevector(c, d, 0, 1, 4, 5);
-                const F4 grain3 = __builtin_shufflevector(c, d, 2, 3, 6, 7);
-                return (((0.0f + grain0) + grain1) + grain2) + grain3;
+                const std::array<F4, 4> grain = lanes::transpose(y);
+                return (((0.0f + grain[0]) + grain[1]) + grain[2]) + grain[3];
             };
             F4 o, p;
             std::memcpy(&o, out + first, sizeof o);
-            std::memcpy(&p, sideOut + first, sizeof p);
+            std::memcpy(&p, side + first, sizeof p);
             o += weight * (sum(outs) * gain);
             p += (sum(pans) * gain) * weight;
             std::memcpy(out + first, &o, sizeof o);
-            std::memcpy(sideOut + first, &p, sizeof p);
+            std::memcpy(side + first, &p, sizeof p);
             return;
         }
         for (std::size_t j = 0; j < n; ++j) {
             const F4 y = outs[j], q = pans[j];
             out[first + j] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
-            sideOut[first + j] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
+            side[first + j] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
         }
-    };
-    for (std::size_t f = 0; f < frames; ++f) {
-        if (wait <= 0) {
-            g.store(grains);
-            scan = scanned;
-            startGrain(source, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo,
-                       t.grainLength);
-            wait += t.interval;
-            g.load(grains);
-            uniform = g.uniform(shape);
-        }
-        wait -= 1;
-        scanned += t.scanStep;
-        if (!(scanned >= 0 && scanned < 1)) {
-            scanned -= std::floor(scanned);
-            if (!(scanned >= 0 && scanned < 1)) scanned = 0;
-        }
+    }
+};
 
+// Frames [from, to) of the grain lanes, in which no grain starts. `kind` is the window every
+// sounding grain has, or 4 where they differ; as a template argument it leaves the loop without
+// a choice per frame.
+template <unsigned kind> void grainFrames(GrainLanes& g, std::size_t from, std::size_t to, FrameSums& sums) {
+    using namespace lanes;
+    for (std::size_t f = from; f < to; ++f) {
         const I4 live = g.active;
         const I4 i = __builtin_convertvector(g.cursor, I4);
         const I4 next = i + 1;
@@ -188,8 +168,8 @@ void GranularState::tickBlock(GrainSample source, const Timing& t, const float* 
         }
         const F4 v = a + (b - a) * (g.cursor - __builtin_convertvector(i, F4));
         F4 w;
-        if (uniform) {
-            w = windows(shape, g.phase);
+        if constexpr (kind < 4) {
+            w = windows(kind, g.phase);
         } else {
             for (int l = 0; l < 4; ++l) w[l] = grainWindow(g.shape[static_cast<std::size_t>(l)], g.phase[l]);
         }
@@ -209,19 +189,74 @@ void GranularState::tickBlock(GrainSample source, const Timing& t, const float* 
             }
         }
         g.cursor = select(live, c, g.cursor);
-        const std::size_t j = f - first;
-        outs[j] = y;
-        pans[j] = keep(live, y * g.pan);
-        if (j == 3) {
-            sums(4);
-            first = f + 1;
-        }
+        sums.push(f, y, keep(live, y * g.pan));
     }
-    const std::size_t left = frames - first;
-    if (left > 0) sums(left);
+}
+
+} // namespace
+
+void GranularState::tickBlock(GrainSample source, const Timing& t, const float* hz, const float* position,
+                              float spray, bool reverse, float rate, unsigned shape, float pitchSpread,
+                              float stereo, float weight, std::size_t frames, float* out, float* sideOut) {
+    if (source.data == nullptr || source.frames < 2) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            out[f] += weight *
+                      tick(source, t, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo);
+            sideOut[f] += side * weight;
+        }
+        return;
+    }
+    GrainLanes g;
+    g.load(grains);
+    FrameSums sums{out, sideOut, weight, t.gain, {}, {}};
+    // The countdown and the scan in locals: as members they might alias `out`, which would make
+    // every frame store and reload them.
+    float wait = until;
+    float scanned = scan;
+    // Stretches of frames in which no grain starts: a grain starts only at a stretch's first frame.
+    for (std::size_t f = 0; f < frames;) {
+        if (wait <= 0) {
+            g.store(grains);
+            scan = scanned;
+            startGrain(source, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo,
+                       t.grainLength);
+            wait += t.interval;
+            g.load(grains);
+        }
+        std::size_t end = f;
+        do {
+            wait -= 1;
+            scanned += t.scanStep;
+            if (!(scanned >= 0 && scanned < 1)) {
+                scanned -= std::floor(scanned);
+                if (!(scanned >= 0 && scanned < 1)) scanned = 0;
+            }
+            ++end;
+        } while (end < frames && !(wait <= 0));
+        switch (g.uniform(shape) ? std::min(shape, 3u) : 4u) {
+        case 0:
+            grainFrames<0>(g, f, end, sums);
+            break;
+        case 1:
+            grainFrames<1>(g, f, end, sums);
+            break;
+        case 2:
+            grainFrames<2>(g, f, end, sums);
+            break;
+        case 3:
+            grainFrames<3>(g, f, end, sums);
+            break;
+        default:
+            grainFrames<4>(g, f, end, sums);
+            break;
+        }
+        f = end;
+    }
+    const std::size_t left = frames - sums.first;
+    if (left > 0) sums.flush(left);
     if (frames > 0) {
-        const F4 q = pans[left > 0 ? left - 1 : 3]; // the last frame's
-        side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain;
+        const F4 q = sums.pans[left > 0 ? left - 1 : 3]; // the last frame's
+        side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * t.gain;
     }
     g.store(grains);
     until = wait;

@@ -380,14 +380,17 @@ struct OperatorPhases {
     }
 
     // Each phase moves by hz x its step per Hz, held to 1e-7..0.45, or by its fixed increment
-    // where that is above 0.
+    // where that is above 0. `plain`: the caller knows that no operator has a fixed increment and
+    // that every hz x step lies inside the limits, so that it is the increment as it stands.
+    template <bool plain = false>
     [[gnu::always_inline]] void advance(float hz, const std::array<lanes::F4, 2>& perHz,
                                         const std::array<lanes::F4, 2>& fixed, bool six) {
         using namespace lanes;
         const F4 x = splat(hz);
         const auto step = [&](F4 phase, F4 ratio, F4 fixedStep) {
-            const F4 inc =
-                select(fixedStep > 0.0f, fixedStep, minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
+            const F4 inc = plain ? x * ratio
+                                 : select(fixedStep > 0.0f, fixedStep,
+                                          minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
             const F4 next = phase + inc;
             return select(next >= 1.0f, next - 1.0f, next);
         };
@@ -420,6 +423,41 @@ std::array<lanes::F4, 2> operatorLanes(const std::array<float, 6>& v) {
     return {lanes::F4{v[0], v[1], v[2], v[3]}, lanes::F4{v[4], v[5], 0, 0}};
 }
 
+// Whether the increments of the first `count` operators over `frames` frames of `hz` are all
+// hz x perHz[k] as it stands: no fixed increment, and every product inside 1e-7..0.45. Rounding
+// keeps the order of products, so the products of the lowest and the highest hz bound the others.
+bool plainIncrements(const float* hz, std::size_t frames, const std::array<float, 6>& perHz,
+                     const std::array<float, 6>& fixed, unsigned count) {
+    using namespace lanes;
+    if (frames == 0) return false;
+    // Four frames at a time; NaN, which neither limit would keep, is looked for on its own.
+    F4 low = splat(hz[0]), high = low;
+    I4 nan{};
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        F4 x;
+        std::memcpy(&x, hz + f, sizeof x);
+        low = minOf(low, x);
+        high = maxOf(high, x);
+        nan |= x != x;
+    }
+    for (; f < frames; ++f) {
+        low[0] = std::min(low[0], hz[f]);
+        high[0] = std::max(high[0], hz[f]);
+        nan[0] |= hz[f] != hz[f] ? -1 : 0;
+    }
+    if (any(nan)) return false;
+    for (int l = 1; l < 4; ++l) {
+        low[0] = std::min(low[0], low[l]);
+        high[0] = std::max(high[0], high[l]);
+    }
+    for (unsigned k = 0; k < count; ++k) {
+        const auto inside = [](float x) { return x >= 1e-7f && x <= 0.45f; };
+        if (fixed[k] > 0 || !inside(low[0] * perHz[k]) || !inside(high[0] * perHz[k])) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // What the four-frame loop of fmHybridBlock reads, and the phases and top output it leaves.
@@ -432,6 +470,7 @@ struct FmFrameJob {
     const FmPlan* plan;
     bool ticking; // the per-operator envelopes move: each frame's amplitudes come from their ticks
     bool perOperator;
+    bool plain; // the increments need neither limits nor fixed steps (plainIncrements)
     const float* hz;
     const float* depth;
     float* out;
@@ -442,7 +481,8 @@ struct FmFrameJob {
 
 namespace {
 
-template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+template <unsigned count, FmEvaluateFramesOf evaluate, bool plain>
+[[gnu::always_inline]] inline void frameLoopOf(FmFrameJob& job) {
     OperatorPhases running(std::array<float, 6>{});
     running.low = job.phases[0];
     running.high = job.phases[1];
@@ -453,7 +493,7 @@ template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4; ++j) {
             now[j] = running;
-            running.advance(job.hz[f + j], job.steps, job.fixed, count == 6);
+            running.advance<plain>(job.hz[f + j], job.steps, job.fixed, count == 6);
             if (job.ticking) {
                 const FmPlan& p = *job.plan;
                 for (unsigned k = 0; k < count; ++k) {
@@ -471,6 +511,14 @@ template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob
         std::memcpy(job.out + f, &sum, sizeof sum);
     }
     job.phases = {running.low, running.high};
+}
+
+template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+    if (job.plain) {
+        frameLoopOf<count, evaluate, true>(job);
+    } else {
+        frameLoopOf<count, evaluate, false>(job);
+    }
 }
 
 template <unsigned... index>
@@ -551,6 +599,52 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
     return fixedRatio * (1 - mix) + mix * perOperator;
 }
 
+namespace {
+
+// What differs between the two modes in fourFrameRun.
+struct FourFrames {
+    std::array<lanes::F4, 2> steps, fixed;  // as OperatorPhases::advance takes them
+    std::array<float, 6> perHz, fixedSteps; // the same, per operator
+    const float* depth;
+};
+
+// One mode alone and no feedback: the whole fours of `frames`, four samples at a time, their
+// phases, amplitudes and indices gathered first. Returns the frames rendered.
+std::size_t fourFrameRun(HybridOscState& s, const FmPlan& p, const FourFrames& mode, OperatorPhases& running,
+                         float& previous, const std::array<float, 6>& amp, const std::array<float, 6>& gain,
+                         bool sustaining, const float* hz, float weight, std::size_t frames, float* out) {
+    const bool perOperator = p.mix > 0;
+    FmFrameJob job;
+    job.phases = {running.low, running.high};
+    job.steps = mode.steps;
+    job.fixed = mode.fixed;
+    for (unsigned k = 0; k < 6; ++k) {
+        for (unsigned j = 0; j < 4; ++j) job.amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
+    }
+    job.gain = gain;
+    job.state = &s;
+    job.plan = &p;
+    job.ticking = perOperator && !sustaining;
+    job.perOperator = perOperator;
+    job.hz = hz;
+    job.depth = mode.depth;
+    job.out = out;
+    job.weight = weight;
+    job.mix = p.mix;
+    job.frames = frames / 4 * 4;
+    job.plain = plainIncrements(hz, job.frames, mode.perHz, mode.fixedSteps, p.count);
+    job.top = 0;
+    if (job.frames > 0) {
+        p.evaluateFrames(job);
+        running.low = job.phases[0];
+        running.high = job.phases[1];
+        previous = job.top;
+    }
+    return job.frames;
+}
+
+} // namespace
+
 [[gnu::flatten]] void fmHybridBlock(HybridOscState& s, const FmPlan& p, const float* hz,
                                     const float* legacyDepth, const float* depth, float velocity,
                                     float weight, std::size_t frames, float* out) {
@@ -581,36 +675,14 @@ float fmHybridOperator(HybridOscState& s, const FmPlan& p, float hz, float legac
     }
     std::size_t f = 0;
     if (p.evaluateFrames != nullptr && (mix <= 0 || mix >= 1)) {
-        // One mode alone and no feedback: four samples at a time, their phases, amplitudes and
-        // indices gathered first.
         const bool perOperator = mix > 0;
-        OperatorPhases& running = perOperator ? phases : fixedRatioPhases;
-        FmFrameJob job;
-        job.phases = {running.low, running.high};
-        job.steps = perOperator ? operatorSteps : fixedRatioSteps;
-        job.fixed = perOperator ? fixedSteps : notFixed;
-        for (unsigned k = 0; k < 6; ++k) {
-            for (unsigned j = 0; j < 4; ++j) job.amp4[4 * k + j] = perOperator ? amp[k] : 1.0f;
-        }
-        job.gain = gain;
-        job.state = &s;
-        job.plan = &p;
-        job.ticking = perOperator && !sustaining;
-        job.perOperator = perOperator;
-        job.hz = hz;
-        job.depth = perOperator ? depth : legacyDepth;
-        job.out = out;
-        job.weight = weight;
-        job.mix = mix;
-        job.frames = frames / 4 * 4;
-        job.top = 0;
-        if (job.frames > 0) {
-            p.evaluateFrames(job);
-            running.low = job.phases[0];
-            running.high = job.phases[1];
-            (perOperator ? previous : fixedRatioPrevious) = job.top;
-        }
-        f = job.frames;
+        const FourFrames four{
+            perOperator ? operatorSteps : fixedRatioSteps, perOperator ? fixedSteps : notFixed,
+            perOperator ? p.operatorRatio : p.fixedRatioStep,
+            perOperator ? p.operatorStep : std::array<float, 6>{}, perOperator ? depth : legacyDepth};
+        f = fourFrameRun(s, p, four, perOperator ? phases : fixedRatioPhases,
+                         perOperator ? previous : fixedRatioPrevious, amp, gain, sustaining, hz, weight,
+                         frames, out);
     }
     for (; f < frames; ++f) {
         float fixedRatio = 0;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vora {
@@ -271,18 +272,24 @@ void SynthCore::oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames) 
         const auto gridRatio = [&](std::uint32_t frame) {
             return fastExp2(mods[0][pitchTarget(n) + pitchMod] + tune + driftOctaves(frame));
         };
+        // A stretch of frames between two grid points at a time, so that the inner loop has no
+        // test and runs in vectors.
         std::uint32_t from = (start + 1) / grid * grid;
         float low = gridRatio(from);
         float high = gridRatio(from + grid);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const std::uint32_t frame = start + static_cast<std::uint32_t>(f) + 1;
-            if (frame - from >= grid) {
+        for (std::size_t f = 0; f < frames;) {
+            const std::uint32_t offset = start + static_cast<std::uint32_t>(f) + 1 - from;
+            if (offset >= grid) {
                 from += grid;
                 low = high;
                 high = gridRatio(from + grid);
+                continue;
             }
-            const float t = static_cast<float>(frame - from) * (1.0f / grid);
-            k.freq[f] = k.hz[f] * (low + (high - low) * t);
+            const std::size_t end = std::min<std::size_t>(frames, f + (grid - offset));
+            const float span = high - low;
+            for (std::uint32_t at = offset; f < end; ++f, ++at) {
+                k.freq[f] = k.hz[f] * (low + span * (static_cast<float>(at) * (1.0f / grid)));
+            }
         }
         cachedExponent = std::numeric_limits<float>::quiet_NaN(); // no single exponent holds
         return;
@@ -302,24 +309,49 @@ void SynthCore::oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames) 
     }
 }
 
+namespace {
+
+// Four frames of unison lanes (`ys`, one vector per frame) mixed into out and side, each frame
+// by the operations of the one-frame mix of unisonLanes.
+void mixUnison(const AnalogPlan& plan, const std::array<lanes::F4, 4>& ys, float weight, float* out,
+               float* side) {
+    using namespace lanes;
+    const std::array<F4, 4> v = transpose(ys); // v[i]: oscillator i's four frames
+    F4 o, p;
+    std::memcpy(&o, out, sizeof o);
+    std::memcpy(&p, side, sizeof p);
+    if (plan.voices == 3) {
+        o += weight * ((v[0] + v[1] + v[2]) * (1.0f / 3));
+        p += (v[2] - v[1]) * plan.stereoThird;
+    } else {
+        o += weight * ((v[0] + v[1]) / 2);
+        p += (v[1] - v[0]) * plan.stereo / 2;
+    }
+    std::memcpy(out, &o, sizeof o);
+    std::memcpy(side, &p, sizeof p);
+}
+
+} // namespace
+
 // hybridAnalog over a block for two or three unison voices without sine content: the three
 // oscillators tick side by side in vector lanes (main, down, up), each lane computing exactly
-// what Oscillator::tickBlend computes, so the result is the same to the bit.
+// what Oscillator::tickBlend computes, so the result is the same to the bit. The lanes' outputs
+// are mixed four frames at a time, turned so that each vector holds one oscillator's frames.
 void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
                             std::size_t frames, float weight, const float* sync, float* out, float* side,
                             float* wraps) {
     using namespace lanes;
     const HybridScratch& k = hybridScratch_;
-    const float detuneUp = plan.detuneUp;
-    const float detuneDown = plan.detuneDown;
     const bool three = plan.voices == 3;
-    const float stereo = plan.stereo;
-    const float stereoThird = plan.stereoThird;
     const float rate = rate_;
     const float inverseRate = 1 / rate;
     const I4 active = three ? I4{-1, -1, -1, 0} : I4{-1, -1, 0, 0};
+    // The lanes' frequencies as multiples of the frame's (x 1 leaves a value as it is).
+    const F4 ratios = F4{three ? 1.0f : plan.detuneUp, plan.detuneDown, plan.detuneUp, 0};
     OscillatorLanes osc;
     osc.phase = F4{s.analog.phase(), s.unison[0].phase(), s.unison[1].phase(), 0};
+    std::array<F4, 4> ys;
+    std::size_t first = 0; // the frame of ys[0]
     for (std::size_t f = 0; f < frames; ++f) {
         const float hz = k.freq[f];
         if (sync != nullptr && sync[f] >= 0) {
@@ -327,19 +359,24 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
             reset.resetPhase(sync[f] * sourceIncrement(hz, rate));
             osc.phase = splat(reset.phase()); // all three, as hybridAnalog resets them
         }
-        const float mainHz = three ? hz : hz * detuneUp;
         const float before = osc.phase[0];
-        const F4 y = osc.tick(waves, F4{mainHz, hz * detuneDown, hz * detuneUp, 0}, splat(k.width[f]),
-                              inverseRate, active);
+        ys[f - first] = osc.tick(waves, splat(hz) * ratios, splat(k.width[f]), inverseRate, active);
         const float after = osc.phase[0];
+        if (wraps != nullptr && after < before) wraps[f] = after / sourceIncrement(hz * ratios[0], rate);
+        if (f - first == 3) {
+            mixUnison(plan, ys, weight, out + first, side + first);
+            first = f + 1;
+        }
+    }
+    for (std::size_t f = first; f < frames; ++f) {
+        const F4 y = ys[f - first];
         if (three) {
             out[f] += weight * ((y[0] + y[1] + y[2]) * (1.0f / 3));
-            side[f] += (y[2] - y[1]) * stereoThird;
+            side[f] += (y[2] - y[1]) * plan.stereoThird;
         } else {
             out[f] += weight * ((y[0] + y[1]) / 2);
-            side[f] += (y[1] - y[0]) * stereo / 2;
+            side[f] += (y[1] - y[0]) * plan.stereo / 2;
         }
-        if (wraps != nullptr && after < before) wraps[f] = after / sourceIncrement(mainHz, rate);
     }
     s.analog.resetPhase(osc.phase[0]);
     s.unison[0].resetPhase(osc.phase[1]);
@@ -391,11 +428,15 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     const float width = r.width;
     const float pwm = r.pwm + block_.pwmMovement;
     const bool synced = n == 1 ? preset_.hardSync || t.sync >= 0.5f : n == 2 && t.sync >= 0.5f;
-    for (std::size_t f = 0; f < frames; ++f) {
-        const float* mod = mods[f];
-        k.width[f] = limit(width + frames_[f].lfo * pwm +
-                               0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
-                           0.05f, 0.95f);
+    if (waves[1] > 0) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float* mod = mods[f];
+            k.width[f] = limit(width + frames_[f].lfo * pwm +
+                                   0.45f * (mod[p + widthMod] + mod[target(ModTarget::PulseWidth)]),
+                               0.05f, 0.95f);
+        }
+    } else {
+        std::fill_n(k.width.begin(), frames, 0.5f); // only the pulse reads the width
     }
     float* wraps = n == 0 ? k.sync.data() : nullptr;
     const float* sync = synced ? k.sync.data() : nullptr;

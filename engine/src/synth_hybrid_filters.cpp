@@ -44,12 +44,22 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
     float* level = lanes.level[group].data() + offset;
     float* exponent = lanes.cutoffExponent[group].data() + offset;
     const float filterEnv = current_.filterEnv;
-    if (paired && !noise && !matrixActive_) {
+    if (paired && !matrixActive_) {
         // The common case: every route reads 0, so the level is the velocity (times a limit of
         // 1) and the cutoff route adds 4 x 0.
         const float velocity = v.velocity * limit(1 + mods[0][target(ModTarget::Level)], 0, 2);
         const float route = 4 * mods[0][target(ModTarget::Cutoff)];
         const float mix = synthMix_;
+        if (noise) {
+            // The noise joins after the amplifier, so the level is the velocity alone (times 1).
+            for (std::size_t f = 0; f < frames; ++f) {
+                x[4 * f] = k.x[f] * mix * k.amp[f] + k.noise[f];
+                side[4 * f] = k.side[f] * mix * k.amp[f];
+                level[4 * f] = velocity;
+                exponent[4 * f] = filterEnv * k.env[f] + route;
+            }
+            return;
+        }
         for (std::size_t f = 0; f < frames; ++f) {
             x[4 * f] = k.x[f] * mix;
             side[4 * f] = k.side[f] * mix;

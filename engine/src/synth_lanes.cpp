@@ -9,6 +9,7 @@
 #include "voice_lanes.h"
 
 #include <cstring>
+#include <limits>
 
 namespace vora {
 
@@ -35,6 +36,9 @@ struct LaneGroup {
     F4 frequency{}, velocity{};
     F4 filterEnvelope{}; // the filter envelope the coefficients were prepared for
     bool prepared = false;
+    // Every noise envelope rests (idle or holding its sustain) at the block's start: after one
+    // tick, more would change nothing. Nothing here hears them, so they are ticked once.
+    bool noiseResting = false;
     F4 bendRatio{}; // 2^(bend x range / 12) for preparedBend
     F4 preparedBend{};
     bool bendPrepared = false;
@@ -48,10 +52,12 @@ namespace {
 struct LaneSettings {
     EnvelopeSteps amp, env, noise;
     const FrameValues* frames;
-    const std::array<float, 4>& wave1;
-    const std::array<float, 4>& wave2;
-    float rate, inverseRate, piOverRate, smoothing, bendRange, osc2Ratio, oscMix, subLevel, weight, gain,
-        cutoff, filterEnv, k;
+    // Copies, not references to the engine's: the compiler then knows that no store of the
+    // frame loop changes them and tests them once instead of every frame.
+    std::array<float, 4> wave1, wave2;
+    bool smoothing; // some lane's wheel, pressure or bend still glides to its target
+    float rate, inverseRate, piOverRate, glide, bendRange, osc2Ratio, oscMix, subLevel, weight, gain, cutoff,
+        filterEnv, k;
     unsigned mode;
 };
 
@@ -61,11 +67,13 @@ struct LaneSettings {
     const I4 active = l.amp.stage != 0;
     const F4 a = l.amp.tick(s.amp, active);
     const F4 e = l.env.tick(s.env, active);
-    l.noiseEnv.tick(s.noise, active);
-    const float g = s.smoothing;
-    l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
-    l.pressure = select(active, l.pressure + g * (l.pressureTarget - l.pressure), l.pressure);
-    l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
+    if (f == 0 || !l.noiseResting) l.noiseEnv.tick(s.noise, active);
+    if (s.smoothing) {
+        const float g = s.glide;
+        l.wheel = select(active, l.wheel + g * (l.wheelTarget - l.wheel), l.wheel);
+        l.pressure = select(active, l.pressure + g * (l.pressureTarget - l.pressure), l.pressure);
+        l.bend = select(active, l.bend + g * (l.bendTarget - l.bend), l.bend);
+    }
 
     const FrameValues& fr = s.frames[f];
     if (!l.bendPrepared || any(l.bend != l.preparedBend)) {
@@ -92,6 +100,18 @@ struct LaneSettings {
     }
     out = level * l.filter.tick(x, s.k, s.mode, active);
     return active;
+}
+
+// A controller that has reached its target stays there: x + g (x - x) is x again, to the bit,
+// for every finite x but -0, which would become +0. The targets hold for the block, so a group
+// whose lanes all sit on theirs skips the glide for the whole block.
+bool controllersMove(const LaneGroup& l) {
+    const auto settled = [](F4 x, F4 target) {
+        return all((asInt(x) == asInt(target)) & (abs(x) < std::numeric_limits<float>::infinity()) &
+                   (asInt(x) != splat(std::int32_t{-0x7fffffff - 1})));
+    };
+    return !(settled(l.wheel, l.wheelTarget) && settled(l.pressure, l.pressureTarget) &&
+             settled(l.bend, l.bendTarget));
 }
 
 } // namespace
@@ -142,7 +162,11 @@ void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, 
         LaneGroup& l = groups[i / lanes::laneCount];
         l.slots[l.count++] = slots[i];
     }
-    for (LaneGroup& l : groups) loadLanes(l);
+    for (LaneGroup& l : groups) {
+        loadLanes(l);
+        const I4 stage = l.noiseEnv.stage;
+        l.noiseResting = !any((l.amp.stage != 0) & (stage != 0) & (stage != 3));
+    }
     const Preset& c = current_;
     const float resonance = block_.resonance;
     const LaneSettings s{EnvelopeSteps(c.amp, rate_),
@@ -151,6 +175,7 @@ void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, 
                          frames_.data(),
                          wave1_,
                          wave2_,
+                         controllersMove(groups[0]) || controllersMove(groups[1]),
                          rate_,
                          1 / rate_,
                          pi / rate_,

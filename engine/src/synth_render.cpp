@@ -388,9 +388,11 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
         std::memcpy(&sum, sum_.data() + f, sizeof sum);
         std::memcpy(&side, sideSum_.data() + f, sizeof side);
         const F4 mono = lanes::tanh(sum * drive);
+        std::memcpy(clipped_.data() + f, &mono, sizeof mono);
+        // The left and right clips are read only where the side is not 0 (below).
+        if (!lanes::any(side != 0.0f)) continue;
         const F4 left = lanes::tanh((sum - side) * drive);
         const F4 right = lanes::tanh((sum + side) * drive);
-        std::memcpy(clipped_.data() + f, &mono, sizeof mono);
         std::memcpy(clippedLeft_.data() + f, &left, sizeof left);
         std::memcpy(clippedRight_.data() + f, &right, sizeof right);
     }

@@ -219,6 +219,20 @@ void SynthCore::noiseBlock(Voice& v, std::size_t frames) {
     const float mix = noiseMix_;
     const float rate = rate_;
     NoiseState state = v.noise;
+    if (mods.stride == 0) {
+        // Level and tone hold over the block, and so do the filters' coefficients.
+        const float level = limit(noiseLevel + mods[0][target(ModTarget::NoiseLevel)], 0, 1);
+        const float tone = noiseTone * fastExp2(4 * mods[0][target(ModTarget::NoiseTone)]);
+        const NoiseState::Coefficients q = NoiseState::coefficients(tone, rate);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float ne = k.noiseEnv[f];
+            k.noise[f] = ne > 0 && level > 0
+                             ? mix * ne * level * state.tick(color, q, pcm, slot, start, speed, rate)
+                             : 0.0f;
+        }
+        v.noise = state;
+        return;
+    }
     for (std::size_t f = 0; f < frames; ++f) {
         const float* mod = mods[f];
         const float ne = k.noiseEnv[f];

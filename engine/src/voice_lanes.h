@@ -47,6 +47,17 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
+// Rows become columns: lane j of result i is lane i of rows[j]. Four frames of four lanes become
+// four vectors of one lane's frames, so sums across lanes are taken four frames at a time.
+[[gnu::always_inline]] inline std::array<F4, 4> transpose(const std::array<F4, 4>& rows) {
+    const F4 a = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+    const F4 b = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+    const F4 c = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+    const F4 d = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+    return {__builtin_shufflevector(a, b, 0, 1, 4, 5), __builtin_shufflevector(a, b, 2, 3, 6, 7),
+            __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
+}
+
 // x[f] += y[f] * gain and x[f] *= gain over n frames, four at a time: each frame's operations
 // are those of the plain loop.
 inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
@@ -200,22 +211,23 @@ struct OscillatorLanes {
     F4 phase{};
 
     // `weights` of saw, pulse and triangle (a sine weight must be 0); `inverseRate` is 1 / rate.
-    // Lanes outside `active` keep their phase.
+    // Lanes outside `active` keep their phase, and their output is not meaningful.
     [[gnu::always_inline]] F4 tick(const std::array<float, 4>& weights, F4 hz, F4 width, float inverseRate,
                                    I4 active) {
         const F4 dt = minOf(splat(0.45f), maxOf(splat(1e-7f), hz * inverseRate));
         const F4 t = phase;
         F4 out = splat(0.0f);
         // The correction is zero away from an edge, which is nearly always: it is computed only
-        // when some lane is within a step of one.
-        const F4 rising = any((t < dt) | (t > 1.0f - dt)) ? blep(t, dt) : splat(0.0f);
+        // when some active lane is within a step of one. An idle lane's phase rests at 0, always
+        // "near" an edge, and its output is never read, so it must not decide.
+        const F4 rising = any(active & ((t < dt) | (t > 1.0f - dt))) ? blep(t, dt) : splat(0.0f);
         if (weights[0] > 0) out += weights[0] * ((2.0f * t - 1.0f) - rising);
         if (weights[1] > 0) {
             const F4 w = minOf(splat(0.95f), maxOf(splat(0.05f), width));
             F4 falling = t - w;
             falling = select(falling < 0.0f, falling + 1.0f, falling);
             const F4 fallingEdge =
-                any((falling < dt) | (falling > 1.0f - dt)) ? blep(falling, dt) : splat(0.0f);
+                any(active & ((falling < dt) | (falling > 1.0f - dt))) ? blep(falling, dt) : splat(0.0f);
             const F4 pulse =
                 select(t < w, splat(1.0f), splat(-1.0f)) + rising - fallingEdge - (2.0f * w - 1.0f);
             out += weights[1] * pulse;

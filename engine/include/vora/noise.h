@@ -45,10 +45,29 @@ struct NoiseState {
         return static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
     }
 
+    // The one-pole coefficients of a tone and rate: a caller whose tone holds over a block takes
+    // them once instead of dividing five times a sample.
+    struct Coefficients {
+        float pink20, pink200, pink2000; // the pink bands
+        float low;                       // the tone low-pass
+        float dc;                        // the DC blocker
+    };
+    static Coefficients coefficients(float tone, float rate) {
+        // Argument order sends a NaN tone to 20 Hz.
+        const float f = std::min(std::min(0.45f * rate, 20000.0f), std::max(20.0f, tone));
+        return {onePole(20, rate), onePole(200, rate), onePole(2000, rate), onePole(f, rate),
+                onePole(20, rate)};
+    }
+
     // One sample. color 0 white, 1 pink, 2 brown, 3 the sample `pcm` (slot `source`) looping from
     // `start` (0..1) at `speed` (0.25..4, 1 = recorded pitch); tone is the low-pass frequency.
     float tick(unsigned color, float tone, GrainSample pcm, unsigned source, float start, float speed,
                float rate) {
+        return tick(color, coefficients(tone, rate), pcm, source, start, speed, rate);
+    }
+
+    float tick(unsigned color, const Coefficients& k, GrainSample pcm, unsigned source, float start,
+               float speed, float rate) {
         float x = random();
         if (color == sampleNoise) {
             if (pcm.data == nullptr || pcm.frames < 2) return 0;
@@ -60,15 +79,13 @@ struct NoiseState {
         } else if (color == pinkNoise) {
             // Three one-pole bands at 20, 200 and 2000 Hz summed with the white input tilt the
             // spectrum by about -3 dB per octave across the audible range.
-            pink[0] += (x - pink[0]) * onePole(20, rate);
-            pink[1] += (x - pink[1]) * onePole(200, rate);
-            pink[2] += (x - pink[2]) * onePole(2000, rate);
+            pink[0] += (x - pink[0]) * k.pink20;
+            pink[1] += (x - pink[1]) * k.pink200;
+            pink[2] += (x - pink[2]) * k.pink2000;
             x = (0.18f * x + 1.3f * pink[0] + 0.8f * pink[1] + 0.5f * pink[2]) * 1.8f;
         }
-        // Argument order sends a NaN tone to 20 Hz.
-        const float f = std::min(std::min(0.45f * rate, 20000.0f), std::max(20.0f, tone));
-        low += (x - low) * onePole(f, rate);
-        dc += (low - dc) * onePole(20, rate);
+        low += (x - low) * k.low;
+        dc += (low - dc) * k.dc;
         return std::clamp(low - dc, -1.0f, 1.0f);
     }
 
