@@ -9,6 +9,7 @@
 #include "library/patch_slots.h"
 #include "sequencer/drum_file.h"
 #include "sequencer/drums.h"
+#include "sequencer/grain_live.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -90,9 +91,17 @@ void runCallback(benchmark::State& state) {
         benchmark::Counter(512.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// With the three grain generators at their shortest step, a sixteenth at 240 BPM.
 void fullLoadCallback(benchmark::State& state) {
     prepareFullLoad();
+    pianoRoll.bpm = 240;
+    for (GrainGenerator& generator : grainGenerators) {
+        generator.enabled = 1;
+        generator.division = 0;
+        generator.probability = 100;
+    }
     runCallback(state);
+    grainGenerators = {};
     releaseFullLoad();
 }
 

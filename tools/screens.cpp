@@ -9,6 +9,7 @@
 #include "files/sound_assets.h"
 #include "files/wavetable_builder.h"
 #include "sequencer/drums.h"
+#include "sequencer/grain_live.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -229,6 +230,22 @@ std::vector<Scene> scenes() {
     add("11-grain-gen-granular-osc-3", [] {
         patch.osc[2].source = vora::OscSource::Granular;
         onPage(generatorPage, 8);
+    });
+    add("11-grain-gen-edit-steps", [] {
+        patch.osc[0].source = vora::OscSource::Granular;
+        GrainGenerator& generator = grainGenerators[0];
+        generator.root = 57;
+        // 19 steps, so the panel shows the last 16 with the ring wrapped; rests and sharps among them.
+        const int notes[] = {57, 60, -1, 64, 67, 69, -1, 72, 74, 61, -1, 66, 68, 70, 75, 78, 81, -1, 92};
+        for (int note : notes) generator.remember(note, note < 0 ? 0 : 60 + note % 50);
+        generator.phraseStep(6).muted = true;
+        grainPreview.track = 0;
+        grainPreview.count = 16;
+        grainPreview.index = 10;
+        grainEditMode = true;
+        grainEditStep = 6;
+        status = "EDIT CAPTURED GRAIN STEPS";
+        onPage(generatorPage, 0);
     });
     add("12-noise-extremes", [] {
         patch.noiseTone = 20000;

@@ -2,6 +2,7 @@
 
 #include "files/sound_assets.h"
 #include "library/assets_file.h"
+#include "sequencer/grain_live.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/extra_fx.h"
@@ -27,12 +28,29 @@ vora::Preset& trackSound(int track) {
     return track == 0 ? patch : extraPatches[static_cast<std::size_t>(track - 1)];
 }
 
-SoundAssets currentAssets() {
+GeneratorSettings settingsOf(const GrainGenerator& g) {
+    return {g.root, g.scale, g.octaves, g.division, g.probability, g.gate, g.spread, g.seed};
+}
+
+// A generator that carries the stored settings but is not playing.
+GrainGenerator generatorFrom(const GeneratorSettings& s) {
+    GrainGenerator g;
+    g.root = s.root;
+    g.scale = s.scale;
+    g.octaves = s.octaves;
+    g.division = s.division;
+    g.probability = s.probability;
+    g.gate = s.gate;
+    g.spread = s.spread;
+    g.seed = s.seed;
+    return g;
+}
+
+SoundAssets currentAssets(int track) {
     SoundAssets assets;
     assets.grainFiles = activeFiles;
     assets.tableFiles = tableFiles;
-    // The grain generator's own settings join the file once the generator exists; until then
-    // its defaults keep the line readable by every version.
+    assets.generator = settingsOf(grainGenerators[static_cast<std::size_t>(track)]);
     assets.tape = tape;
     assets.sampleEnabled = sampleEnabled;
     assets.sampleLevel = sampleLevel;
@@ -100,6 +118,8 @@ void installSlotLocked(const vora::Preset& sound, const SoundAssets& assets, con
         if (track == 0) resetSampleLayer();
     }
     for (const auto& [asset, file] : material.assets) installAssetMaterial(asset);
+    stopGenerator(track);
+    grainGenerators[static_cast<std::size_t>(track)] = generatorFrom(assets.generator);
     trackSound(track) = sound;
     if (track == 0) {
         tape = assets.tape;
@@ -147,7 +167,7 @@ bool savePatchSlot(const std::string& path, int track) {
     const std::string assetsPath = path + ".wavrefs";
     const std::string assetsTemporary = assetsPath + ".tmp";
     const bool written = vora::writeFileSynced(presetTemporary, vora::formatPreset(trackSound(track))) &&
-                         vora::writeFileSynced(assetsTemporary, writeAssets(currentAssets()));
+                         vora::writeFileSynced(assetsTemporary, writeAssets(currentAssets(track)));
     if (written) {
         const PreviousAssets previous = readPrevious(assetsPath);
         if (vora::renameFile(assetsTemporary, assetsPath)) {

@@ -2,6 +2,7 @@
 
 #include "library/preview_melody.h"
 #include "library/sound_library.h"
+#include "sequencer/grain_live.h"
 #include "shell/app.h"
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
@@ -58,6 +59,9 @@ void loadSelectedSound() {
     stopPresetPreview();
     TapeSettings effects;
     const vora::Preset next = selectedSound(effects);
+    // A new sound starts with a fresh generator; the old one's note must not hang on.
+    stopGenerator(selectedSynthTrack);
+    editorGenerator() = GrainGenerator{};
     // The sound's tape character comes with it; the extra effects start from neutral.
     tape = effects;
     extraFx = ExtraEffects{};

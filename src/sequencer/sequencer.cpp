@@ -1,6 +1,7 @@
 #include "sequencer/sequencer.h"
 
 #include "sequencer/drums.h"
+#include "sequencer/grain_live.h"
 #include "sequencer/song_live.h"
 #include "sequencer/song_steps.h"
 #include "sequencer/transport.h"
@@ -133,6 +134,8 @@ Sequencer liveSequencer() {
     live.songMaterial = &songMaterial();
     live.songPlayback = &songPlayback;
     live.mixer = &trackMixer;
+    live.generators = &grainGenerators;
+    live.grainPreview = &grainPreview;
     live.sampleRate = 48000;
     return live;
 }
@@ -160,11 +163,59 @@ int transportTick(Sequencer& s, Instrument& instrument, int count) {
     return std::min(count, s.master->framesToEvent);
 }
 
+// A note of a generator or of the phrase preview on a track's engine, on the grain channel.
+void grainNote(Instrument& instrument, int track, int note, int velocity) {
+    vora::Synth* engine =
+        track >= 0 && track < 3 ? instrument.engines[static_cast<std::size_t>(track)] : nullptr;
+    if (!engine) return;
+    if (velocity > 0)
+        engine->noteOn(note, static_cast<float>(velocity) / 127.0f, GrainGenerator::channel);
+    else
+        engine->noteOff(note, GrainGenerator::channel);
+}
+
+// The phrase preview and the generators: each acts when its countdown ran out, and the chunk
+// ends where the next one is due. A generator whose track cannot play it (an audition, no
+// granular oscillator in the sound, switched off) is stopped with its note released.
+int grainTick(Sequencer& s, Instrument& instrument, int count) {
+    const int bpm = s.master->bpm;
+    if (s.grainPreview && s.grainPreview->playing()) {
+        GrainPreview& preview = *s.grainPreview;
+        const int track = preview.track;
+        if (preview.until == 0)
+            preview.advance(bpm, s.sampleRate,
+                            [&](int note, int velocity) { grainNote(instrument, track, note, velocity); });
+        count = std::min(count, std::max(preview.until, 1));
+    }
+    s.generatorsRan = {};
+    if (!s.generators) return count;
+    const bool auditioning = s.auditionActive && *s.auditionActive;
+    for (int t = 0; t < 3; ++t) {
+        GrainGenerator& generator = (*s.generators)[static_cast<std::size_t>(t)];
+        const vora::Synth* engine = instrument.engines[static_cast<std::size_t>(t)];
+        const auto play = [&](int note, int velocity) { grainNote(instrument, t, note, velocity); };
+        if (auditioning || !generator.enabled || !engine || !hasGranular(engine->preset())) {
+            if (generator.note >= 0 || generator.until != 0) generator.reset(play);
+            continue;
+        }
+        if (generator.until == 0) {
+            // A generator that never played starts its walk from its seed.
+            if (generator.written == 0 && generator.random == 1) generator.random = generator.seedState();
+            generator.advance(bpm, s.sampleRate, play);
+        }
+        count = std::min(count, std::max(generator.until, 1));
+        s.generatorsRan[static_cast<std::size_t>(t)] = true;
+    }
+    return count;
+}
+
 } // namespace
 
 int sequencerTick(Sequencer& s, Instrument& instrument, int limit) {
-    const int count = transportTick(s, instrument, limit);
-    if (count < 1 || !s.previewing()) return count;
+    int count = transportTick(s, instrument, limit);
+    if (count < 1) return count;
+    count = grainTick(s, instrument, count);
+    if (!s.previewing()) return count;
     return s.preview->tick(instrument.previewEngine, count);
 }
 
@@ -173,6 +224,9 @@ void sequencerElapse(Sequencer& s, int frames) {
         s.audition->framesToEvent -= frames;
     else if (s.master->playing())
         s.master->framesToEvent -= frames;
+    if (s.grainPreview && s.grainPreview->playing()) s.grainPreview->until -= frames;
+    for (std::size_t t = 0; t < s.generatorsRan.size(); ++t)
+        if (s.generatorsRan[t] && s.generators) (*s.generators)[t].until -= frames;
     if (s.previewing()) s.preview->elapse(frames);
 }
 

@@ -5,6 +5,7 @@
 
 #include "library/preview_melody.h"
 #include "sequencer/drum_engine.h"
+#include "sequencer/grain_tools.h"
 #include "sequencer/piano_roll.h"
 #include "sequencer/song.h"
 
@@ -33,6 +34,10 @@ struct Sequencer {
     const SongMaterial* songMaterial = nullptr;
     SongPlayback* songPlayback = nullptr;
     SongMixer* mixer = nullptr;
+    // The tracks' grain generators and the phrase preview; null: none.
+    std::array<GrainGenerator, 3>* generators = nullptr;
+    GrainPreview* grainPreview = nullptr;
+    std::array<bool, 3> generatorsRan{}; // which generators the current chunk's clock counts for
     int sampleRate = 48000;
 
     bool transportPlaying() const { return master->playing(); }

@@ -1,5 +1,6 @@
 #include "shell/midi.h"
 
+#include "sequencer/grain_live.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -290,6 +291,8 @@ void clearLiveMidi() {
 }
 
 void panic() {
+    // The audio thread stops the generators that are switched off and releases their notes.
+    for (GrainGenerator& generator : grainGenerators) generator.enabled = 0;
     // The engine is silenced below, so the roll's notes need no note-offs of their own.
     pianoRoll.remaining.fill(0);
     pianoRoll.countInTicks = 0;

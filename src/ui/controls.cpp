@@ -3,6 +3,7 @@
 #include "shell/app.h"
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
+#include "ui/grain_page.h"
 #include "ui/parameter_pages.h"
 
 #include <vora/synth.h>
@@ -69,6 +70,8 @@ std::vector<Control> editControls() {
         return mixControls(sound);
     case presetPage:
         return presetControls();
+    case generatorPage:
+        return grainControls();
     case noisePage:
         return noiseControls(sound);
     default:

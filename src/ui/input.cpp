@@ -8,6 +8,7 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/drum_input.h"
+#include "ui/grain_page.h"
 #include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_input.h"
@@ -154,6 +155,7 @@ void dispatchAction(int action, bool down) {
     if (settingsRule(action, down)) return;
     if (drumKitRule(action, down)) return;
     if (triggerSubPageRule(action, down)) return;
+    if (grainGenRule(action, down)) return;
     if (down && action == r2Action && r2RecallsHere()) action = recallAction;
     action = drumRecallAlias(action, down);
     if (rollMenuInput(action, down)) return;

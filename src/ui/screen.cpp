@@ -5,6 +5,7 @@
 #include "shell/audio_stats.h"
 #include "shell/tracks.h"
 #include "ui/drum_page.h"
+#include "ui/grain_page.h"
 #include "ui/help_page.h"
 #include "ui/list_view.h"
 #include "ui/mix_page.h"
@@ -84,7 +85,10 @@ void drawOscillatorFileLine() {
 void drawListPage() {
     // No microphone take is shown yet: the recorder reports one through the SAMPLE page's lines.
     drawParameterList(false);
-    if (page == generatorPage) return; // the grain generator's history fills this space
+    if (page == generatorPage) {
+        drawGrainHistory(); // the generator's history takes the signal view's place
+        return;
+    }
     drawSignalView();
     if (oscPage()) drawOscillatorFileLine();
 }
@@ -157,6 +161,7 @@ void draw() {
     if (page == generatorPage && !editorCanUseGrainGenerator()) {
         page = noisePage;
         row = 0;
+        leaveGrainPage();
     }
     const SDL_Color bg = palette::background;
     SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);

@@ -2,6 +2,7 @@
 
 #include "files/sound_assets.h"
 #include "sequencer/drums.h"
+#include "sequencer/grain_live.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -49,6 +50,9 @@ void resetScreenState() {
     scopeWindow = 1;
     scopeFrozen = false;
     grainEditMode = false;
+    grainEditStep = 0;
+    grainGenerators = {};
+    grainPreview = GrainPreview{};
     meter = 0;
     outputPeak = 0;
     ampMeter = 0;

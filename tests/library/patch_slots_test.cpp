@@ -4,6 +4,7 @@
 #include "library/assets_file.h"
 #include "library/patch_slots.h"
 #include "library/preset_paths.h"
+#include "sequencer/grain_live.h"
 #include "shell/app.h"
 #include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
@@ -291,6 +292,29 @@ TEST_F(PatchSlotsTest, EveryFailedStepOfASaveLeavesTheSlotAsItWas) {
     }
     ASSERT_TRUE(savePatchSlot("preset-6.zanto", 0));
     EXPECT_NE(readTextFile("preset-6.zanto.wavrefs"), oldAssets);
+}
+
+TEST_F(PatchSlotsTest, TheTracksGeneratorSettingsTravelWithItsSoundButItDoesNotStartPlaying) {
+    selectedSynthTrack = 2;
+    GrainGenerator& generator = grainGenerators[2];
+    generator = GrainGenerator{};
+    generator.root = 48;
+    generator.scale = 3;
+    generator.division = 0;
+    generator.seed = 77;
+    generator.enabled = 1;
+    ASSERT_TRUE(savePatchSlot("synth-3-preset-4.zanto", -1));
+    generator = GrainGenerator{};
+    generator.enabled = 1;
+    generator.note = 64; // sounding when the slot is recalled
+    ASSERT_TRUE(loadPatchSlot("synth-3-preset-4.zanto"));
+    EXPECT_EQ(generator.root, 48);
+    EXPECT_EQ(generator.scale, 3);
+    EXPECT_EQ(generator.division, 0);
+    EXPECT_EQ(generator.seed, 77);
+    EXPECT_EQ(generator.enabled, 0);
+    EXPECT_EQ(generator.note, -1);
+    generator = GrainGenerator{};
 }
 
 TEST_F(PatchSlotsTest, StoredNamesReadTheFirstLine) {

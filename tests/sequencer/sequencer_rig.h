@@ -40,6 +40,8 @@ struct Rig {
     SongPlayback playback;
     SongMixer mixer;
     std::array<float, 4> xyGains{1, 1, 1, 1};
+    std::array<GrainGenerator, 3> generators{};
+    GrainPreview grainPreview;
     Sequencer sequencer;
     Instrument instrument;
 
@@ -89,6 +91,8 @@ struct Rig {
         sequencer.songMaterial = material.get();
         sequencer.songPlayback = &playback;
         sequencer.mixer = &mixer;
+        sequencer.generators = &generators;
+        sequencer.grainPreview = &grainPreview;
         instrument.mixer = &mixer;
         instrument.xyGains = &xyGains;
         for (int t = 0; t < 3; ++t)

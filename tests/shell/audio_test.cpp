@@ -4,6 +4,7 @@
 #include "library/sound_browser.h"
 #include "sequencer/drum_file.h"
 #include "sequencer/drums.h"
+#include "sequencer/grain_live.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -165,6 +166,12 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
     // A beat on the drums, two of its parts played from samples.
     drums = factoryDrums(1);
     for (int part : {0, 2}) drumSamples[static_cast<std::size_t>(part)].pcm.assign(20000, 0.3f);
+    // The three generators at their shortest step: a sixteenth at 240 BPM.
+    for (GrainGenerator& generator : grainGenerators) {
+        generator.enabled = 1;
+        generator.division = 0;
+        generator.probability = 100;
+    }
     pianoRoll.bpm = 240;
     startRecordingLocked();
     std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
@@ -178,6 +185,7 @@ TEST_F(AudioCallbackTest, RenderingAllocatesNothingWithEveryFeatureActive) {
     EXPECT_EQ(pianoRoll.countInTicks, 0); // the count-in ran out and notes were recorded
     EXPECT_TRUE(extraRolls[1].playing());
     EXPECT_TRUE(drumTransport.drumsStarted);
+    EXPECT_GT(grainGenerators[2].written, 10u);
 
     // A sound preview over the playing transport: its melody steps and its own tape path.
     soundCategory = 4;
