@@ -1,7 +1,8 @@
 // The whole audio callback at full load: the engines with eight voices each of the heaviest
 // sound, eight sample-layer voices, eight ringing drum voices (half of them sampled), the tape
-// processor and the extra effects; the same load with the transport playing three 64-bar
-// patterns of dense chords; and with a 64-bar song changing every track's sound on every bar.
+// processor and the extra effects (with the three grain generators at their shortest step); the
+// same load with the transport playing three 64-bar patterns of dense chords; and under a 64-bar
+// song changing every track's sound on every bar.
 //
 // Counter "rtf": seconds of 48 kHz stereo output per CPU second.
 #include "bench_sounds.h"
@@ -123,9 +124,9 @@ void fullLoadWithPatterns(benchmark::State& state) {
     releaseFullLoad();
 }
 
-// The song at full load: 64 bars in which all three tracks change sound on every bar between two
-// variants of the heaviest sound and play a stored two-bar pattern of chords, stored drums with a
-// silent bar in every four, the pad following a recorded motion and every strip panned. The
+// The song at full load: the full load's held voices under a 64-bar song in which all three
+// tracks change sound on every bar between two variants of the heaviest sound, stored drums with
+// a silent bar in every four, the pad following a recorded motion and every strip panned. The
 // stored material is written to a scratch folder and read as the program reads it.
 void fullLoadWithSong(benchmark::State& state) {
     prepareFullLoad();
@@ -144,22 +145,12 @@ void fullLoadWithSong(benchmark::State& state) {
             std::string error;
             vora::savePreset(userSoundPath(track, slot), sound, error);
         }
-        PianoRoll stored;
-        stored.resizeBars(2);
-        for (int step = 0; step < stored.ticks(); step += 24)
-            for (int voice = 0; voice < 4; ++voice)
-                stored.notes[static_cast<std::size_t>(step)][40 + 12 * track + 3 * voice + step / 24 % 5] = {
-                    100, 24};
-        writePattern(stored, songPatternPath(track, 1));
     }
     writeDrumFile("drums-1.zanto", factoryDrums(4), DrumFileNames{});
     song.enabled = true;
     song.bars = 64;
     for (std::size_t b = 0; b < 64; ++b) {
-        for (std::size_t t = 0; t < 3; ++t) {
-            song.clips[t][b] = 1 + static_cast<int>(b % 2);
-            song.patterns[t][b] = b % 2 == 0 ? 1 : 0;
-        }
+        for (std::size_t t = 0; t < 3; ++t) song.clips[t][b] = 1 + static_cast<int>(b % 2);
         song.patterns[3][b] = b % 4 == 3 ? -1 : 1;
     }
     trackMixer.xyEnabled = true;
@@ -167,7 +158,8 @@ void fullLoadWithSong(benchmark::State& state) {
         trackMixer.xyMotion.push_back({tick, std::sin(tick * 0.01f), std::cos(tick * 0.013f)});
     for (std::size_t t = 0; t < 4; ++t) trackMixer.tracks[t].pan = -0.6f + 0.4f * static_cast<float>(t);
     prepareSong();
-    pianoRoll.bpm = 140;
+    // A bar a second: at 512 frames a block, every track changes sound every 94 blocks.
+    pianoRoll.bpm = 240;
     toggleSharedTransportLocked();
     runCallback(state);
     toggleSharedTransportLocked();
