@@ -4,7 +4,6 @@
 
 namespace comingFeature {
 inline constexpr const char* patternBrowser = "PATTERN BROWSER COMES WITH FILE SUPPORT";
-inline constexpr const char* midiExport = "MIDI EXPORT COMES WITH MIDI FILE SUPPORT";
 inline constexpr const char* wavExport = "WAV EXPORT COMES WITH OFFLINE RENDERING";
 inline constexpr const char* projectSave = "PROJECT SAVING COMES WITH PROJECTS";
 inline constexpr const char* projectLoad = "PROJECT LOADING COMES WITH PROJECTS";

@@ -1,5 +1,6 @@
 #include "ui/roll_input.h"
 
+#include "files/midi_export.h"
 #include "sequencer/coming_features.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
@@ -93,7 +94,7 @@ bool rollCommandRule(int action, bool down) {
     switch (action) {
     case aAction:
         if (rollEdit == RollEdit::MidiExport)
-            status = comingFeature::midiExport;
+            exportMidiPattern(patternSlot);
         else if (rollEdit == RollEdit::MidiImport)
             status = comingFeature::patternBrowser;
         else if (rollEdit == RollEdit::Export)

@@ -1,5 +1,7 @@
 #include "ui/roll_menu.h"
 
+#include "files/midi_export.h"
+
 #include "sequencer/coming_features.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -33,7 +35,7 @@ void closeMenu() { rollMenu = false; }
 
 void openPatternBrowser() { status = comingFeature::patternBrowser; }
 void startSaveAs() { startPatternNaming("TYPE A NAME"); }
-void exportMidi() { status = comingFeature::midiExport; }
+void exportMidi() { exportMidiPattern(patternSlot); }
 void exportWav() { status = comingFeature::wavExport; }
 
 void recordFromMenu() {

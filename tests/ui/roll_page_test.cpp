@@ -3,6 +3,7 @@
 #include "editor_fixture.h"
 #include "ui/frame_fixture.h"
 
+#include "files/roll_midi.h"
 #include "sequencer/coming_features.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
@@ -463,7 +464,6 @@ TEST_F(RollPageTest, CommandsOfLaterFeaturesSaySoAndChangeNothing) {
         const char* status;
     };
     const Case cases[] = {
-        {RollEdit::MidiExport, aAction, comingFeature::midiExport},
         {RollEdit::MidiImport, aAction, comingFeature::patternBrowser},
         {RollEdit::Export, aAction, comingFeature::wavExport},
         {RollEdit::Grid, exportAction, comingFeature::wavExport},
@@ -478,6 +478,28 @@ TEST_F(RollPageTest, CommandsOfLaterFeaturesSaySoAndChangeNothing) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(cell(0, 60), PianoRoll::Note{});
     }
+}
+
+TEST_F(RollPageTest, MidiExportWritesANewNumberedFileOfTheEditedTrack) {
+    rollEdit = RollEdit::MidiExport;
+    patternSlot = 1;
+    selectedSynthTrack = 2;
+    exportBars = 2;
+    press(aAction); // nothing to write yet
+    EXPECT_EQ(status, "EMPTY PATTERN OR MIDI EXPORT FAILED");
+    EXPECT_FALSE(fileExists("Exports/Pattern-2-1.mid"));
+    putNote(12, 64, 100, 30);
+    press(aAction);
+    EXPECT_EQ(status, "SAVED Exports/Pattern-2-1.mid");
+    press(aAction); // an earlier export is never overwritten
+    EXPECT_EQ(status, "SAVED Exports/Pattern-2-2.mid");
+    PianoRoll back;
+    int ignored = -1;
+    ASSERT_TRUE(rollMidi::read("Exports/Pattern-2-2.mid", back, ignored));
+    EXPECT_EQ(ignored, 0);
+    EXPECT_EQ(back.bars(), 2); // the one-bar pattern repeated to the export length
+    EXPECT_EQ(back.notes[12][64], (PianoRoll::Note{100, 30}));
+    EXPECT_EQ(back.notes[bar + 12][64], (PianoRoll::Note{100, 30}));
 }
 
 TEST_F(RollPageTest, SongSlotsKeepThePatternAndItsName) {
