@@ -24,7 +24,10 @@ install_packages() {
 
 build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libasound2)
 # xvfb, xdotool and x11-apps (xwd): the end-to-end suite plays the program on a virtual display.
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps)
+# python3-mido: another Standard MIDI File implementation that the MIDI files are checked against;
+# the test calls /usr/bin/python3, the interpreter this package installs into.
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps
+    python3-mido)
 
 # build <folder> <build type> [extra cmake options...]
 build() {
@@ -50,6 +53,12 @@ prepare_workdir() {
     for kit in "$build_folder"/DrumSamples/*/; do
         if [ -d "$kit" ]; then cp -r "${kit%/}" "$work/DrumSamples/"; fi
     done
+    # The factory MIDI patterns are replaced whole, so a pattern the build no longer makes goes
+    # too; the user's own files in MIDI/ stay.
+    if [ -d "$build_folder/MIDI/Factory" ]; then
+        rm -rf "$work/MIDI/Factory"
+        cp -r "$build_folder/MIDI/Factory" "$work/MIDI/"
+    fi
     [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
     [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
 }

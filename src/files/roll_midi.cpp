@@ -194,8 +194,10 @@ void readMeta(Reader& track, Import& import, std::uint64_t time, bool& endOfTrac
     if (type == 0x51 && length == 3) {
         const std::uint32_t tempo = track.big(3);
         if (track.ok && !import.foundTempo && time == 0 && tempo != 0) {
+            // The nearest whole bpm: writers round the tempo to whole microseconds either way, and
+            // 105 bpm stored as 571429 us must not come back as 104.
             import.roll.bpm = static_cast<int>(
-                std::clamp<std::uint32_t>(60000000u / tempo, PianoRoll::minBpm, PianoRoll::maxBpm));
+                std::clamp<std::uint32_t>((60000000u + tempo / 2) / tempo, PianoRoll::minBpm, PianoRoll::maxBpm));
             import.foundTempo = true;
         }
         return;

@@ -1,5 +1,7 @@
 #include "sequencer/pattern_audition.h"
 
+#include "files/file_lists.h"
+#include "files/roll_midi.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -46,8 +48,11 @@ bool decodePattern(const std::string& selected, PianoRoll& pattern, int& ignored
         const std::string name = selected.substr(savedPrefix.size());
         return plainFileName(name) && readPattern(pattern, "Patterns/" + name);
     }
-    if (const int slot = quickSlotOf(selected)) return readPattern(pattern, patternPath(slot - 1));
-    return false;
+    if (selected.rfind(slotPrefix, 0) == 0) {
+        const int slot = quickSlotOf(selected);
+        return slot > 0 && readPattern(pattern, patternPath(slot - 1));
+    }
+    return midiEntryAllowed(selected) && rollMidi::read("MIDI/" + selected, pattern, ignored);
 }
 
 void previewPattern(const std::string& selected) {

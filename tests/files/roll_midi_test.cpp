@@ -325,6 +325,9 @@ TEST(RollMidiRead, TakesOnlyATempoAtTheStart) {
         int bpm;
     } cases[] = {
         {"500000", withTempo(0, 500000), 120},
+        // Other software rounds 60 000 000 / 105 up; the import rounds back to the nearest bpm.
+        {"571429", withTempo(0, 571429), 105},
+        {"the writer's own 105: 571428", withTempo(0, 571428), 105},
         {"200000, clamped", withTempo(0, 200000), 240},
         {"2000000", withTempo(0, 2000000), 40},
         {"later", withTempo(1, 500000 / 2), 120},
@@ -369,6 +372,16 @@ TEST(RollMidiRead, SizesThePatternAndCountsNotesBeyond64Bars) {
         EXPECT_EQ(read.roll.bars(), c.bars);
         EXPECT_EQ(read.ignored, c.ignored);
     }
+    // 89,478,486 file ticks at 1 per quarter are 4,294,967,328 sequencer ticks: 32 once a 32-bit
+    // product wraps, so a note that far out would land in bar 1. It is dropped and counted.
+    const Decoded far = decode(
+        smf({Bytes{0x00, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x00, 0xAA, 0xD5, 0xAA, 0x55, 0x90, 0x3E, 0x64}},
+            1, 1));
+    ASSERT_TRUE(far.ok);
+    EXPECT_EQ(far.ignored, 1);
+    EXPECT_EQ(far.roll.notes[32][62].velocity, 0);
+    EXPECT_EQ(far.roll.bars(), 1);
+
     // The capped note-off gives the last note its single tick, within the pattern.
     const Decoded last = decode(smf({cases[2].track}));
     EXPECT_EQ(last.roll.notes[12287][60], (PianoRoll::Note{0x64, 1}));
