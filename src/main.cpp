@@ -4,6 +4,7 @@
 #include "shell/app.h"
 #include "shell/audio_output.h"
 #include "shell/main_loop.h"
+#include "shell/microphone.h"
 #include "shell/midi.h"
 #include "shell/platform.h"
 #include "shell/self_test.h"
@@ -58,6 +59,8 @@ void logCaptureDevices() {
 }
 
 void shutDown() {
+    // A take still running at quit is discarded; `running` is false, so playback stays closed.
+    stopRecording(false);
     closeAudioOutput();
     if (!writeSessionPatterns()) std::fputs("Patterns could not be saved for the next start\n", stderr);
     closeMidiPorts();

@@ -36,13 +36,13 @@ AssetRole roleFor(int oscillator, vora::OscSource type) {
     return AssetRole::SharedSample;
 }
 
-int slotFor(AssetRole role, int oscillator) {
+int slotFor(AssetRole role, int oscillator, int track) {
     switch (role) {
     case AssetRole::Wavetable:
     case AssetRole::Granular:
-        return oscillatorSlot(selectedSynthTrack, oscillator);
+        return oscillatorSlot(track, oscillator);
     case AssetRole::Noise:
-        return noiseSlot(selectedSynthTrack);
+        return noiseSlot(track);
     default:
         return sharedSampleSlot;
     }
@@ -62,7 +62,7 @@ void installBanksEverywhere() {
     if (presetPreview) installWavetableBanks(*presetPreview);
 }
 
-void writeBankSlot(int slot, const std::vector<float>& pcm, unsigned rate) {
+void writeBankSlot(int slot, std::span<const float> pcm, unsigned rate) {
     const auto s = static_cast<unsigned>(slot);
     bank->count = std::max(bank->count, s + 1);
     bank->offsets[s] = s * vora::GranularBank::capacity;
@@ -89,7 +89,8 @@ void installWavetableBanks(vora::Synth& engine) {
     engine.setWavetableBanks(activeTables.data(), static_cast<unsigned>(activeTables.size()));
 }
 
-bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource type, PreparedAsset& out) {
+bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource type, PreparedAsset& out,
+                  int track) {
     if (!assetNameAllowed(filename)) return false;
     const std::string path = "Samples/" + filename;
     if (!usableFileSize(path)) {
@@ -112,7 +113,7 @@ bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource t
     for (float& v : pcm) v = std::clamp(v, -1.0f, 1.0f);
 
     out.role = roleFor(oscillator, type);
-    out.slot = slotFor(out.role, oscillator);
+    out.slot = slotFor(out.role, oscillator, track >= 0 && track <= 2 ? track : selectedSynthTrack);
     out.oscillator = oscillator;
     out.rate = rate;
     if (out.role == AssetRole::Wavetable) out.table = std::make_unique<vora::Wavetable>(makeTable(pcm, rate));
@@ -128,11 +129,16 @@ void installAssetMaterial(const PreparedAsset& asset) {
         installBanksEverywhere();
         return;
     }
-    writeBankSlot(asset.slot, asset.pcm, asset.rate);
-    if (asset.role == AssetRole::SharedSample) {
-        sampleFrames = static_cast<unsigned>(asset.pcm.size());
-        sampleRate = asset.rate;
-    }
+    if (asset.role == AssetRole::SharedSample)
+        installSharedSample(asset.pcm, asset.rate);
+    else
+        writeBankSlot(asset.slot, asset.pcm, asset.rate);
+}
+
+void installSharedSample(std::span<const float> pcm, unsigned rate) {
+    writeBankSlot(sharedSampleSlot, pcm, rate);
+    sampleFrames = static_cast<unsigned>(pcm.size());
+    sampleRate = rate;
 }
 
 void rememberAssetFile(const PreparedAsset& asset, const std::string& filename) {

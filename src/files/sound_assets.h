@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,12 +72,17 @@ struct PreparedAsset {
 };
 
 // Everything loadAsset does before it takes the audio lock: name check, file checks, reading,
-// decoding and, for a wavetable, building the table. Sets `status` on a failure (except a
-// refused name) and changes nothing else.
-bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource type, PreparedAsset& out);
+// decoding and, for a wavetable, building the table. The material is meant for synth track
+// `track` (outside 0..2: the selected track). Sets `status` on a failure (except a refused name)
+// and changes nothing else.
+bool prepareAsset(const std::string& filename, int oscillator, vora::OscSource type, PreparedAsset& out,
+                  int track = -1);
 // Puts the prepared material into its bank slot (and every engine's table list) without touching
 // any sound. Call with the audio lock held.
 void installAssetMaterial(const PreparedAsset& asset);
+// Makes `pcm` (at most one bank slot long) the shared sample: bank slot 0 and the sample layer's
+// length and rate. Call with the audio lock held.
+void installSharedSample(std::span<const float> pcm, unsigned rate);
 // Records which file now fills the asset's slot (main thread only).
 void rememberAssetFile(const PreparedAsset& asset, const std::string& filename);
 // Silences track 0 and the sample layer and swaps the prepared material into its slot and the

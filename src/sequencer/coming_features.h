@@ -3,9 +3,7 @@
 #pragma once
 
 namespace comingFeature {
-inline constexpr const char* patternBrowser = "PATTERN BROWSER COMES WITH FILE SUPPORT";
 inline constexpr const char* wavExport = "WAV EXPORT COMES WITH OFFLINE RENDERING";
 inline constexpr const char* projectSave = "PROJECT SAVING COMES WITH PROJECTS";
 inline constexpr const char* projectLoad = "PROJECT LOADING COMES WITH PROJECTS";
-inline constexpr const char* drumWavBrowser = "DRUM WAV BROWSER COMES WITH FILE SUPPORT";
 } // namespace comingFeature

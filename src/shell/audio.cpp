@@ -9,6 +9,7 @@
 // state, and the offline render runs the same two functions over its own copies.
 #include "shell/audio.h"
 
+#include "sequencer/drum_preview.h"
 #include "sequencer/drums.h"
 #include "sequencer/sequencer.h"
 #include "sequencer/transport.h"
@@ -97,6 +98,8 @@ void audio(void*, unsigned char* stream, int length) {
             std::fill(out + 2 * done, out + 2 * frames, std::int16_t{0});
             break;
         }
+        // The drum browser's audition sits on top of the finished mix and never reaches an export.
+        mixDrumPreview(mix, count);
         for (int i = 0; i < count; ++i) {
             const float left = clipOutput(mix[2 * i]);
             const float right = clipOutput(mix[2 * i + 1]);

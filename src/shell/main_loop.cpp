@@ -5,6 +5,7 @@
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/audio_output.h"
+#include "shell/microphone.h"
 #include "shell/midi.h"
 #include "shell/platform.h"
 #include "shell/sticks.h"
@@ -42,7 +43,9 @@ void handleEvent(const SDL_Event& event) {
         resetAnalogInput();
         break;
     case SDL_AUDIODEVICEREMOVED:
-        if (!event.adevice.iscapture && device != 0 && event.adevice.which == device) {
+        if (event.adevice.iscapture) {
+            captureDeviceRemoved(event.adevice.which);
+        } else if (device != 0 && event.adevice.which == device) {
             std::fputs("Active playback device removed\n", stderr);
             status = "AUDIO OUTPUT REMOVED - RESTART ZANTO";
         }
@@ -68,7 +71,10 @@ void runMainLoop() {
     while (running) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
-        monitorPlayback();
+        watchRecording(SDL_GetTicks());
+        // A take may have closed playback or slowed it on a codec shared with the microphone;
+        // the stall watch starts again when the take ends.
+        if (!captureDevice) monitorPlayback();
         Uint32 now = SDL_GetTicks();
         if (now - lastScan > midiScanIntervalMs) {
             scanMidi();

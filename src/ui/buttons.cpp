@@ -6,6 +6,7 @@
 #include "shell/tracks.h"
 #include "ui/controls.h"
 #include "ui/drum_page.h"
+#include "ui/file_browser.h"
 #include "ui/mix_input.h"
 #include "ui/roll_page.h"
 #include "ui/song_input.h"
@@ -176,6 +177,10 @@ void button(int action, bool down) {
         return;
     }
     if (!down) return;
+    if (browser && action != menuAction) {
+        browserButton(action);
+        return;
+    }
     if (rowButton(action)) return;
     switch (action) {
     case menuAction:

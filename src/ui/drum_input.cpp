@@ -1,6 +1,5 @@
 #include "ui/drum_input.h"
 
-#include "sequencer/coming_features.h"
 #include "sequencer/drums.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -8,6 +7,7 @@
 #include "shell/audio.h"
 #include "ui/buttons.h"
 #include "ui/drum_page.h"
+#include "ui/file_browser.h"
 
 #include <vora/file_io.h>
 
@@ -91,7 +91,7 @@ bool drumCommandRule(int action, bool down) {
         recallSlot();
         return true;
     case xAction:
-        status = comingFeature::drumWavBrowser;
+        openDrumBrowser();
         return true;
     default:
         return false;

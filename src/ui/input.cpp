@@ -8,9 +8,11 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/drum_input.h"
+#include "ui/file_browser.h"
 #include "ui/grain_page.h"
 #include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
+#include "ui/record_input.h"
 #include "ui/roll_input.h"
 #include "ui/roll_menu.h"
 #include "ui/song_input.h"
@@ -151,8 +153,10 @@ void resetAnalogInput() {
 
 void dispatchAction(int action, bool down) {
     if (action < 0 || action >= buttonActionCount) return;
+    if (recordInput(action, down)) return;
     presetPagePreviewRule(action, down);
     if (settingsRule(action, down)) return;
+    if (browserRule(action, down)) return;
     if (drumKitRule(action, down)) return;
     if (triggerSubPageRule(action, down)) return;
     if (grainGenRule(action, down)) return;

@@ -1,3 +1,4 @@
+#include "ui/file_browser.h"
 #include "ui/roll_input.h"
 
 #include "files/midi_export.h"
@@ -96,7 +97,7 @@ bool rollCommandRule(int action, bool down) {
         if (rollEdit == RollEdit::MidiExport)
             exportMidiPattern(patternSlot);
         else if (rollEdit == RollEdit::MidiImport)
-            status = comingFeature::patternBrowser;
+            openMidiBrowser();
         else if (rollEdit == RollEdit::Export)
             status = comingFeature::wavExport;
         else
@@ -114,7 +115,7 @@ bool rollCommandRule(int action, bool down) {
         sharedTransportButton(false, false);
         return true;
     case recallAction:
-        status = comingFeature::patternBrowser;
+        openMidiBrowser();
         return true;
     case selectAction:
         // The HELP page teaches SELECT as the way into the pattern menu, where SAVE AS is.

@@ -1,3 +1,4 @@
+#include "ui/file_browser.h"
 #include "ui/roll_menu.h"
 
 #include "files/midi_export.h"
@@ -33,7 +34,6 @@ void asMode(RollEdit mode, int action) {
 
 void closeMenu() { rollMenu = false; }
 
-void openPatternBrowser() { status = comingFeature::patternBrowser; }
 void startSaveAs() { startPatternNaming("TYPE A NAME"); }
 void exportMidi() { exportMidiPattern(patternSlot); }
 void exportWav() { status = comingFeature::wavExport; }
@@ -88,7 +88,7 @@ constexpr SDL_Color selectedText{255, 218, 160, 255};
 } // namespace
 
 const std::array<RollMenuItem, rollMenuRowCount> rollItems = {{
-    {"LOAD PATTERN", nullptr, nullptr, openPatternBrowser},
+    {"LOAD PATTERN", nullptr, nullptr, openMidiBrowser},
     {"SAVE AS", nullptr, nullptr, startSaveAs},
     {"TEMPO BPM", tempoText, changeTempo, nullptr},
     {"PATTERN BARS", barsText, changeBars, nullptr},

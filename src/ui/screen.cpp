@@ -3,8 +3,10 @@
 #include "files/sound_assets.h"
 #include "shell/app.h"
 #include "shell/audio_stats.h"
+#include "shell/microphone.h"
 #include "shell/tracks.h"
 #include "ui/drum_page.h"
+#include "ui/file_browser.h"
 #include "ui/grain_page.h"
 #include "ui/help_page.h"
 #include "ui/list_view.h"
@@ -31,7 +33,6 @@ namespace {
 constexpr int visibleTabs = 8;
 constexpr std::size_t statusChars = 76;
 constexpr unsigned meterFall = 40;
-constexpr unsigned recordingLimit = 262144; // frames of one take, the size of a bank sample
 constexpr std::size_t fileNameChars = 54;
 constexpr std::size_t headerNameChars = 21;
 
@@ -83,8 +84,7 @@ void drawOscillatorFileLine() {
 }
 
 void drawListPage() {
-    // No microphone take is shown yet: the recorder reports one through the SAMPLE page's lines.
-    drawParameterList(false);
+    drawParameterList(captureDevice != 0);
     if (page == generatorPage) {
         drawGrainHistory(); // the generator's history takes the signal view's place
         return;
@@ -103,7 +103,10 @@ void drawMeter() {
 void drawLowerLines() {
     drawText(32, 648, firstHelpLine(), 1, palette::secondary);
     drawText(32, 675, secondHelpLine(), 1, palette::secondary);
-    drawText(32, 716, statusLineText(), 1, palette::statusText);
+    if (captureDevice)
+        drawText(32, 716, recordingStatusText(recordedFrames.load(), captureRate), 1, palette::recording);
+    else
+        drawText(32, 716, statusLineText(), 1, palette::statusText);
 }
 
 } // namespace
@@ -152,7 +155,7 @@ std::string recordingStatusText(unsigned recordedFrames, int captureRate) {
     const double rate = captureRate > 0 ? captureRate : 48000.0;
     char text[64];
     std::snprintf(text, sizeof text, "REC %.1f / %.1f S   A/B STOP", recordedFrames / rate,
-                  recordingLimit / rate);
+                  recordingCapacity / rate);
     return text;
 }
 
@@ -168,7 +171,7 @@ void draw() {
     SDL_RenderClear(renderer);
     drawHeader();
     drawTabs();
-    if (page == scopePage || page == helpPage) {
+    if ((page == scopePage || page == helpPage) && !browser) {
         if (page == scopePage)
             drawScope();
         else
@@ -176,8 +179,10 @@ void draw() {
         SDL_RenderPresent(renderer);
         return;
     }
-    // An open browser draws its list through drawBrowserList; it replaces the page's body.
-    if (!browser) {
+    // An open browser replaces the page's body with its list.
+    if (browser) {
+        drawBrowser();
+    } else {
         if (page == settingsPage)
             drawSettings();
         else if (page == trackPage)

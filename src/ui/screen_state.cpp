@@ -15,6 +15,7 @@
 #include "ui/buttons.h"
 #include "ui/controls.h"
 #include "ui/drum_page.h"
+#include "ui/file_browser.h"
 #include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_page.h"
@@ -32,6 +33,10 @@ void resetScreenState() {
     status = "DEMO SAMPLE READY";
     midiStatus = "CONNECT USB MIDI KEYBOARD";
     browser = midiBrowser = drumBrowser = false;
+    files.clear();
+    fileIndex = 0;
+    drumFolder.clear();
+    browserGroup = 1;
     namingPattern = namingProject = false;
     quickStartPage = 0;
     settingsRow = 0;

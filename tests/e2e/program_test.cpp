@@ -186,6 +186,9 @@ void ProgramTest::start(const Launch& launch) {
         {"SDL_VIDEODRIVER", "x11"},
         {"SDL_AUDIODRIVER", "disk"},
         {"SDL_DISKAUDIOFILE", capturePath_},
+        // A microphone of endless silence: without one, a take started by a key closes and
+        // reopens the playback device to retry, and the disk driver then starts its file anew.
+        {"SDL_DISKAUDIOFILEIN", "/dev/zero"},
         {"ZANTO_WINDOWED", "1"},
         // An empty folder: a keyboard on the host's /dev/snd must not play into the capture.
         {"ZANTO_MIDI_DIR", dir() + "/no-midi"},
@@ -263,6 +266,11 @@ void ProgramTest::keys(const std::vector<std::string>& names, int delayMs) {
 
 void ProgramTest::keys(const std::string& name, int times) {
     keys(std::vector<std::string>(static_cast<std::size_t>(std::max(times, 0)), name));
+}
+
+void ProgramTest::holdKey(const std::string& name, bool down) {
+    const ProcessResult result = runTool("xdotool", {down ? "keydown" : "keyup", name});
+    EXPECT_EQ(result.status, 0) << "xdotool " << (down ? "keydown" : "keyup") << " failed: " << result.err;
 }
 
 Frame ProgramTest::grab() {

@@ -70,6 +70,8 @@ class ProgramTest : public TempDirTest {
     // Presses and releases each key (X keysym names such as "Down", "Return", "F10", "q") in turn.
     void keys(const std::vector<std::string>& names, int delayMs = 30);
     void keys(const std::string& name, int times = 1);
+    // Presses (true) or releases (false) one key, for a note that has to sound for a while.
+    void holdKey(const std::string& name, bool down);
 
     // A screenshot of the program's window (empty when it cannot be taken); kept, under `label`,
     // among the artifacts a failing test leaves.

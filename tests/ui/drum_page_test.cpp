@@ -4,7 +4,6 @@
 #include "editor_fixture.h"
 #include "ui/frame_fixture.h"
 
-#include "sequencer/coming_features.h"
 #include "sequencer/drums.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -196,7 +195,7 @@ TEST_F(DrumPageTest, TriggersBAndXSwitchViewsOrExplain) {
     press(bAction);
     EXPECT_FALSE(drumSettings);
     press(xAction);
-    EXPECT_EQ(status, comingFeature::drumWavBrowser);
+    EXPECT_TRUE(browser && drumBrowser);
     EXPECT_EQ(page, drumPage);
 }
 

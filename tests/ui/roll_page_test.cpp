@@ -464,10 +464,8 @@ TEST_F(RollPageTest, CommandsOfLaterFeaturesSaySoAndChangeNothing) {
         const char* status;
     };
     const Case cases[] = {
-        {RollEdit::MidiImport, aAction, comingFeature::patternBrowser},
         {RollEdit::Export, aAction, comingFeature::wavExport},
         {RollEdit::Grid, exportAction, comingFeature::wavExport},
-        {RollEdit::Grid, recallAction, comingFeature::patternBrowser},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()

@@ -5,6 +5,8 @@
 #include "shell/audio_stats.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
+#include "ui/drum_page.h"
+#include "ui/file_browser.h"
 #include "ui/list_view.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
@@ -347,6 +349,46 @@ TEST(ScreenStatus, RecordingLineCountsSeconds) {
     EXPECT_EQ(recordingStatusText(0, 16000), "REC 0.0 / 16.4 S   A/B STOP");
     // A device that reported no rate is shown at the rate the take asked for, not as infinity.
     EXPECT_EQ(recordingStatusText(48000, 0), "REC 1.0 / 5.5 S   A/B STOP");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screen, AnOpenBrowserReplacesThePageWithItsHeaderAndList) {
+    struct Case {
+        bool drum;
+        bool midi;
+        int onPage;
+        std::vector<std::string> entries;
+        std::string header;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {true, false, drumPage, {"../", "kick.wav"}, "SNARE  DrumSamples/Kits/", "../"},
+        {false, true, rollPage, {"Factory/Keys/Warm Chords.mid"}, "<  Keys  >", "Warm Chords.mid"},
+        {false, true, rollPage, {}, "<  Keys  >", "NO PATTERNS FOUND"},
+        {false, false, scopePage, {"pad.wav"}, "", "pad.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        resetScreenState();
+        page = c.onPage;
+        browser = true;
+        drumBrowser = c.drum;
+        midiBrowser = c.midi;
+        drumTrack = 1;
+        drumFolder = "Kits/";
+        browserGroup = 3;
+        files = c.entries;
+        draw();
+        if (!c.header.empty()) {
+            EXPECT_EQ(textMismatch(32, 132, c.header, 1, palette::accent), 0);
+        }
+        const int top = c.header.empty() ? 132 : 161;
+        const bool selectable = !c.entries.empty();
+        EXPECT_EQ(textMismatch(52, top, c.firstLine, 2, selectable ? selectedText : rowText), 0);
+    }
 }
 
 } // namespace
