@@ -1,6 +1,7 @@
 // MIDI files played from outside: the pattern browser opened on the ROLL page shows the factory
 // genres, a file of the player's own MIDI folder loads and plays at the tempo it was written at,
-// and the pattern exported again opens in a third-party MIDI library with the same notes.
+// the pattern exported again opens in a third-party MIDI library with the same notes, and a
+// factory file loads at its own tempo and plays.
 //
 // The player's file: one bar at 100 BPM of four short notes a beat apart. A tick is
 // 48000 * 60 / (100 * 48) = 600 frames, a beat 28,800; each note (12 ticks, then the default
@@ -98,9 +99,36 @@ TEST_F(MidiFiles, ABrowsedFilePlaysAtItsTempoAndExportsForOtherSequencers) {
     ASSERT_TRUE(waitForScreen("the export saved", [&](const Frame& f) {
         return screen().status(f) == "SAVED Exports/Pattern-1-1.mid";
     }));
+    // A factory file: the first of the Club genre loads with its own tempo and plays.
+    std::vector<std::string> club;
+    for (const auto& entry : std::filesystem::directory_iterator(workDir() + "/MIDI/Factory/Club"))
+        club.push_back(entry.path().filename().string());
+    ASSERT_FALSE(club.empty());
+    std::sort(club.begin(), club.end());
+    PianoRoll factory;
+    int dropped = 0;
+    ASSERT_TRUE(rollMidi::read(workDir() + "/MIDI/Factory/Club/" + club.front(), factory, dropped));
+    EXPECT_EQ(dropped, 0);
+    const std::string stem = club.front().substr(0, club.front().rfind('.'));
+    keys(std::vector<std::string>{"Escape", "F1", "Right", "Return"});
+    ASSERT_TRUE(
+        waitForScreen("LOADED " + stem + " at " + std::to_string(factory.bpm) + " BPM", [&](const Frame& f) {
+            return screen().status(f) == "LOADED " + stem &&
+                   screen().text(f, 32, 154, 70).find(std::to_string(factory.bpm) + "BPM") !=
+                       std::string::npos;
+        }));
+    const std::size_t factoryMark = capturedFrames();
+    keys("space");
+    const std::optional<std::size_t> factoryStart = firstSoundAfter(factoryMark);
+    ASSERT_TRUE(factoryStart.has_value()) << "the factory pattern played nothing";
+    ASSERT_TRUE(waitForCapture(*factoryStart + framesOf(2.0), 30000));
+    keys("space");
     ASSERT_EQ(quitWithMenu(), 0);
 
     const Capture c = capture();
+    EXPECT_GT(peak(c, *factoryStart, *factoryStart + framesOf(2.0)), 1000)
+        << "the factory pattern is inaudible";
+    EXPECT_LE(peak(c, *factoryStart, *factoryStart + framesOf(2.0)), captureRail);
     for (const Note& note : phrase) {
         SCOPED_TRACE(note.tick);
         const std::size_t due = barStart + static_cast<std::size_t>(note.tick) * framesPerTick;
