@@ -88,6 +88,16 @@ int peak(const Capture& capture, std::size_t from, std::size_t to) {
     return most;
 }
 
+double toneLevel(const Capture& c, std::size_t from, std::size_t to, double hz) {
+    double re = 0, im = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(i) / captureRate;
+        re += c.mono(i) * std::cos(phase);
+        im += c.mono(i) * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(to - from) / 32768.0;
+}
+
 double pitchHz(const Capture& capture, std::size_t from, std::size_t to) {
     to = std::min(to, capture.frames());
     constexpr std::size_t shortestLag = captureRate / 2000, longestLag = captureRate / 50;

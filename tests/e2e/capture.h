@@ -38,6 +38,8 @@ int peak(const Capture& capture, std::size_t from, std::size_t to);
 // The fundamental of the stretch [from, to) in Hz (a difference-function pitch estimate on the mono
 // sum), or 0 when no periodic sound between 50 and 2000 Hz is found.
 double pitchHz(const Capture& capture, std::size_t from, std::size_t to);
+// The amplitude (0..1 of full scale) of the sine component at `hz` in the mono sum over [from, to).
+double toneLevel(const Capture& capture, std::size_t from, std::size_t to, double hz);
 // The longest run of frames in which one channel holds the same value other than 0: a stuck
 // output, which no sound the program makes can hold for long.
 std::size_t longestStuckRun(const Capture& capture);

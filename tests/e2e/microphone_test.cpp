@@ -31,16 +31,6 @@ void writeTone(const std::string& path) {
               static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
 }
 
-double toneLevel(const Capture& c, std::size_t from, std::size_t to, double hz) {
-    double re = 0, im = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const double phase = 2 * M_PI * hz * static_cast<double>(i) / captureRate;
-        re += c.mono(i) * std::cos(phase);
-        im += c.mono(i) * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / static_cast<double>(to - from) / 32768.0;
-}
-
 TEST_F(Microphone, ATakeRecordedOnTheSamplePagePlaysWithY) {
     const std::string heard = dir() + "/mic.raw";
     writeTone(heard);

@@ -29,16 +29,6 @@ constexpr int heldNote = 81; // 880 Hz: no melody note of the preview has a harm
 constexpr double heldHz = 880.0;
 constexpr int playedNote = 60;
 
-double toneLevel(const Capture& c, std::size_t from, std::size_t to, double hz) {
-    double re = 0, im = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const double phase = 2 * M_PI * hz * static_cast<double>(i) / captureRate;
-        re += c.mono(i) * std::cos(phase);
-        im += c.mono(i) * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / static_cast<double>(to - from) / 32768.0;
-}
-
 // Band levels in dB relative to the loudest band; each band is the mean power of nine tones
 // spread across it, which is enough to see a sound's shape.
 std::vector<double> bandLevels(const Capture& c, std::size_t from, std::size_t to) {
