@@ -62,3 +62,15 @@ prepare_workdir() {
     [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
     [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
 }
+
+# The audio route saved on the SETTINGS page (work/audio-output.txt), as ZANTO_AUDIO_OUTPUT takes
+# it: the program only reads the variable, so whatever starts it applies the saved choice.
+# Anything but the three words gives "auto".
+saved_audio_route() {
+    local word=""
+    if [ -r "$1/audio-output.txt" ]; then read -r word <"$1/audio-output.txt" || true; fi
+    case "$word" in
+    auto | bluetooth | internal) echo "$word" ;;
+    *) echo auto ;;
+    esac
+}

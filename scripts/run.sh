@@ -12,4 +12,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     exec "$root/build/release/zanto" --self-test
 fi
 export ZANTO_WINDOWED=1
+# The choice saved on the SETTINGS page applies from the next start; a route set by hand wins.
+export ZANTO_AUDIO_OUTPUT="${ZANTO_AUDIO_OUTPUT:-$(saved_audio_route "$root/work")}"
 exec "$root/build/release/zanto"

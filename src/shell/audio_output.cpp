@@ -168,17 +168,18 @@ bool openAudio(RenderFunction render) {
     want.callback = render;
     SDL_AudioSpec have{};
     const char* driver = SDL_GetCurrentAudioDriver();
+    // SDL's ALSA driver reads AUDIODEV when it opens; the codec is named only for this open. Other
+    // drivers cannot be pointed at it, so with them the device is whatever the system routes to.
+    const bool codecNamed = internal && driver && std::strcmp(driver, "alsa") == 0;
     {
-        // SDL's ALSA driver reads AUDIODEV when it opens; the codec is named only for this open.
         std::optional<EnvironmentOverride> codec;
-        if (internal && driver && std::strcmp(driver, "alsa") == 0)
-            codec.emplace("AUDIODEV", internalCodecDevice);
+        if (codecNamed) codec.emplace("AUDIODEV", internalCodecDevice);
         device = openPlaybackDevice(want, have);
     }
     playbackOpened = SDL_GetTicks();
     if (device) {
         std::fprintf(stderr, "AUDIO %s %d Hz %d frames (%s)\n", driver ? driver : "unknown", have.freq,
-                     static_cast<int>(have.samples), internal ? "internal codec" : "system route");
+                     static_cast<int>(have.samples), codecNamed ? "internal codec" : "system route");
         SDL_PauseAudioDevice(device, 0);
     } else {
         status = std::string("AUDIO ERROR: ") + SDL_GetError();

@@ -50,6 +50,11 @@ int openPlatform() {
     SDL_Surface* sheet = SDL_LoadBMP("font.bmp");
     if (!sheet) {
         std::fprintf(stderr, "font: %s\n", SDL_GetError());
+        // SDL's words do not say where the file was looked for; started from the wrong folder,
+        // this is the only hint a player gets.
+        std::fputs("ZANTO reads font.bmp from the folder it is started in; ./scripts/run.sh prepares that "
+                   "folder (work/) and starts ZANTO there.\n",
+                   stderr);
         return 1;
     }
     SDL_SetColorKey(sheet, SDL_TRUE, SDL_MapRGB(sheet->format, 0, 0, 0));

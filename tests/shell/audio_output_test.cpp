@@ -187,10 +187,11 @@ TEST_F(AudioOutputSdlTest, OpensTheDeviceReportsTheRouteAndPlays) {
         const char* line;
     };
     const Case cases[] = {
-        {nullptr, nullptr, "AUDIO dummy 48000 Hz 512 frames (internal codec)\n"},
-        {"internal", "2048", "AUDIO dummy 48000 Hz 2048 frames (internal codec)\n"},
+        // Only the ALSA driver can be pointed at the codec: on any other the system routes.
+        {nullptr, nullptr, "AUDIO dummy 48000 Hz 512 frames (system route)\n"},
+        {"internal", "2048", "AUDIO dummy 48000 Hz 2048 frames (system route)\n"},
         {"auto", "1024", "AUDIO dummy 48000 Hz 1024 frames (system route)\n"},
-        {nullptr, "4096", "AUDIO dummy 48000 Hz 512 frames (internal codec)\n"},
+        {nullptr, "4096", "AUDIO dummy 48000 Hz 512 frames (system route)\n"},
         // Another spelling of "bluetooth" is just an unknown word: SDL chooses, no Bluetooth.
         {"Bluetooth", nullptr, "AUDIO dummy 48000 Hz 512 frames (system route)\n"},
     };

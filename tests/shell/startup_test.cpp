@@ -19,6 +19,10 @@ TEST_F(StartupTest, MissingFontExitsWithStatusOneAndItsMessage) {
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("font: ", 0), 0u) << result.err;
+    // The line after it tells where the file belongs.
+    EXPECT_NE(result.err.find("\nZANTO reads font.bmp from the folder it is started in; ./scripts/run.sh"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST_F(StartupTest, UnreadableFontIsAFontFailureToo) {
