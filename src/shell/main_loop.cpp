@@ -56,6 +56,8 @@ void handleEvent(const SDL_Event& event) {
             lockPlayback();
             stopPresetPreview();
             panic();
+            // A note played on SYNTH 2 or 3 is not track 0's, which is all that panic silences.
+            clearLiveMidiOnEveryTrack();
             unlockPlayback();
         }
         break;

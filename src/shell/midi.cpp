@@ -290,6 +290,11 @@ void clearLiveMidi() {
         if (engine && engine != selected) clearLiveChannels(*engine);
 }
 
+void clearLiveMidiOnEveryTrack() {
+    for (int track = 0; track < 3; ++track)
+        if (vora::Synth* engine = engineFor(track)) clearLiveChannels(*engine);
+}
+
 void panic() {
     // The audio thread stops the generators that are switched off and releases their notes.
     for (GrainGenerator& generator : grainGenerators) generator.enabled = 0;

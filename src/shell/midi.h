@@ -64,6 +64,10 @@ std::array<vora::Synth*, 3> liveMixTargets();
 // Releases every live note (channels 0..15) of the engines live input plays.
 void clearLiveMidi();
 
+// clearLiveMidi for all three tracks, whichever is selected or layered: for when the note-offs of
+// live notes may never come (the window lost the focus) or would go to another track.
+void clearLiveMidiOnEveryTrack();
+
 // Stops track 0's pattern and silences track 0 and the sample layer at once.
 void panic();
 

@@ -70,19 +70,10 @@ void moveCell(int action) {
         mixColumn = vora::floorMod(mixColumn + (action == rightAction ? 1 : -1), mixColumns);
 }
 
-// Live input may hold notes on any track: the one selected before, or all three while layered.
-// Once the layering changes their note-offs would go elsewhere, so every track lets go first.
-void releaseLiveNotesOnEveryTrack() {
-    const int selected = selectedSynthTrack;
-    for (int track = 0; track < songSynthTracks; ++track) {
-        selectedSynthTrack = track;
-        clearLiveMidi();
-    }
-    selectedSynthTrack = selected;
-}
-
 void toggleXYBlend(int) {
-    releaseLiveNotesOnEveryTrack();
+    // Live input may hold notes on any track; once the layering changes their note-offs would go
+    // elsewhere, so every track lets go first.
+    clearLiveMidiOnEveryTrack();
     stopXYRecordingLocked();
     trackMixer.xyEnabled = !trackMixer.xyEnabled;
 }

@@ -335,3 +335,27 @@ TEST_F(InputTest, KeysReachTheEngineAndItsSound) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InputTest, LosingTheFocusReleasesTheHeldNoteOfEveryTrack) {
+    // Y held on each track in turn, its key-up lost to another window.
+    for (int track = 0; track < 3; ++track) {
+        selectedSynthTrack = track;
+        dispatchAction(yAction, true);
+    }
+    selectedSynthTrack = 0;
+    for (int track = 0; track < 3; ++track) ASSERT_GT(engineFor(track)->activeVoices(), 0) << track;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    handleEvent(event);
+    for (int track = 0; track < 3; ++track) {
+        // Whatever still sounds is a release tail, which has ended after a few seconds.
+        std::vector<float> tail(2 * 48000 * 4);
+        engineFor(track)->render(tail.data(), 48000 * 4);
+        EXPECT_EQ(engineFor(track)->activeVoices(), 0) << "track " << track + 1;
+    }
+}
+
+} // namespace
