@@ -31,8 +31,9 @@ extern int curvePoint;                // 0..15: point of the drawn LFO on the DR
 extern int modRoute;                  // 0..15: modulation route on the MOD page
 extern int effectPage;                // 0..7: effect shown on the EFFECTS page
 
-// Row builders. A knob clamps target + d * step to low..high (single precision, truncated back for
-// integer targets) and shows "%.3g"; a choice wraps both ways and shows the name of its value.
+// Row builders. A knob steps on the grid low + n * step within low..high (truncated back for integer
+// targets; a value outside the range moves only when the press points back into it) and shows
+// "%.3g"; a choice wraps both ways and shows the name of its value.
 Control knob(const std::string& label, float& target, float low, float high, float step);
 Control knob(const std::string& label, int& target, float low, float high, float step);
 Control knob(const std::string& label, unsigned& target, float low, float high, float step);

@@ -50,6 +50,44 @@ TEST(ControlsKnob, StepsClampAndShowThreeDigits) {
     }
 }
 
+TEST(ControlsKnob, StepsLandOnTheGridSoUpThenDownComesBackExactly) {
+    struct Case {
+        const char* name;
+        float start, low, high, step;
+        std::vector<int> presses;
+        float after; // exactly
+    };
+    const Case cases[] = {
+        {"PWM eight up, eight down",
+         0,
+         0,
+         0.45f,
+         0.025f,
+         {1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1},
+         0},
+        {"GLOBAL SUB LEVEL", 0, 0, 1, 0.05f, {1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1}, 0},
+        {"seven tenths of a level", 0.25f, 0, 1, 0.05f, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 0.7f},
+        {"the grid counts from the lower bound", 1, 1, 16000, 25, {1, 1}, 51},
+        {"between two lines up", 440, 1, 16000, 25, {1}, 451},
+        {"between two lines down", 440, 1, 16000, 25, {-1}, 426},
+        {"above the range, pointing further out", 8, 0, 5, 0.05f, {1, 1}, 8},
+        {"above the range, pointing back in", 8, 0, 5, 0.05f, {-1}, 5},
+        {"below the range, pointing further out", -3, 0, 5, 0.05f, {-1}, -3},
+        {"below the range, pointing back in", -3, 0, 5, 0.05f, {1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float value = c.start;
+        for (int d : c.presses) knob("X", value, c.low, c.high, c.step).change(d);
+        EXPECT_EQ(value, c.after);
+        EXPECT_EQ(knob("X", value, c.low, c.high, c.step).value, [&] {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3g", static_cast<double>(c.after));
+            return std::string(text);
+        }());
+    }
+}
+
 TEST(ControlsKnob, IntegerTargetsTruncateAfterClamping) {
     unsigned grid = 14;
     knob("TEMPO GRID", grid, 0, 14, 1).change(1);
@@ -347,7 +385,8 @@ TEST_F(ControlsTest, AStepReachesTheSelectedTracksEngineOnly) {
     selectedSynthTrack = 1;
     const float before = synth->preset().cutoff;
     adjust(1);
-    EXPECT_FLOAT_EQ(extraPatches[0].cutoff, vora::Preset{}.cutoff + 100);
+    // The next line of the row's grid, 40 + 100 n, above the default.
+    EXPECT_FLOAT_EQ(extraPatches[0].cutoff, 40 + 100 * (std::floor((vora::Preset{}.cutoff - 40) / 100) + 1));
     EXPECT_EQ(extraSynths[0]->preset(), vora::sanitize(extraPatches[0]));
     EXPECT_FLOAT_EQ(synth->preset().cutoff, before);
 }
@@ -392,7 +431,9 @@ TEST_F(ControlsTest, DrawAndModRowsEditTheSelectedPointAndRoute) {
     page = drawPage;
     curvePoint = 15;
     control("VALUE").change(-1);
-    EXPECT_FLOAT_EQ(patch.lfo4Points[15], vora::Preset{}.lfo4Points[15] - 0.0625f);
+    // The next line of the row's grid, -1 + n / 16, below the default.
+    EXPECT_FLOAT_EQ(patch.lfo4Points[15],
+                    -1 + 0.0625f * (std::ceil((vora::Preset{}.lfo4Points[15] + 1) / 0.0625f) - 1));
     control("POINT").change(1);
     EXPECT_EQ(curvePoint, 15);
     page = modPage;
