@@ -296,4 +296,7 @@ void drawBrowser() {
         header = "<  " + browserGroupLabel(browserGroup) + "  >";
     }
     drawBrowserList(header, browserLines(files, fileIndex, kind));
+    // The window starts four entries above the cursor, as the lines do.
+    drawScrollMarker(header.empty() ? listTop : listTopBelowHeader,
+                     fileIndex > 4 ? static_cast<int>(fileIndex) - 4 : 0, static_cast<int>(files.size()));
 }

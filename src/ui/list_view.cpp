@@ -12,6 +12,11 @@
 namespace {
 
 constexpr int rowPitch = 44;
+constexpr int rowHeight = 40;
+// The marker beside a long list, in the margin right of the rows (which end at x 992).
+constexpr int scrollMarkerX = 1000;
+constexpr int scrollMarkerWidth = 6;
+constexpr int shortestThumb = 12;
 constexpr int largeChars = 38; // 38 glyphs of 24 pixels from x 52 end at 964, inside the row
 constexpr int smallChars = 76;
 constexpr std::size_t labelColumn = 19;
@@ -99,6 +104,17 @@ void drawListRows(const std::vector<ListLine>& lines, int top, bool smallText) {
     }
 }
 
+void drawScrollMarker(int top, int first, int total) {
+    if (total <= listRowsShown) return;
+    const int height = rowPitch * listRowsShown - (rowPitch - rowHeight);
+    panel(scrollMarkerX, top, scrollMarkerWidth, height, rowFill.r, rowFill.g, rowFill.b);
+    const int clampedFirst = std::clamp(first, 0, total - listRowsShown);
+    const int thumbTop = top + height * clampedFirst / total;
+    const int thumbHeight = std::max(height * listRowsShown / total, shortestThumb);
+    panel(scrollMarkerX, std::min(thumbTop, top + height - thumbHeight), scrollMarkerWidth, thumbHeight,
+          palette::secondary.r, palette::secondary.g, palette::secondary.b);
+}
+
 void drawParameterList(bool recordingMic) {
     const std::vector<std::string> all = parameterLines(recordingMic);
     const int first = firstListRow(row);
@@ -106,6 +122,7 @@ void drawParameterList(bool recordingMic) {
     for (int i = first; i < static_cast<int>(all.size()) && i < first + listRowsShown; ++i)
         shown.push_back({all[static_cast<std::size_t>(i)], i == row});
     drawListRows(shown, listTop, page == modPage);
+    drawScrollMarker(listTop, first, static_cast<int>(all.size()));
 }
 
 void drawBrowserList(const std::string& header, const std::vector<ListLine>& lines) {

@@ -39,7 +39,11 @@ std::vector<ListLine> browserLines(const std::vector<std::string>& files, unsign
 // Rows from `top`, 44 pixels apart: large text (38 characters), or small text (76 characters)
 // when `smallText` is set or a line is too long for large text.
 void drawListRows(const std::vector<ListLine>& lines, int top, bool smallText);
-// The rows of the current parameter page around the selected `row`.
+// Beside a list of `total` rows of which eight are shown from `first`: a track as tall as the
+// rows, and on it a thumb whose position and length show which part of the list is in view.
+// Nothing for a list that fits.
+void drawScrollMarker(int top, int first, int total);
+// The rows of the current parameter page around the selected `row`, with the scroll marker.
 void drawParameterList(bool recordingMic);
 // A browser: an optional header line at (32, 132) in the accent colour, then its lines.
 void drawBrowserList(const std::string& header, const std::vector<ListLine>& lines);

@@ -10,6 +10,7 @@
 #include "ui/list_view.h"
 #include "ui/palette.h"
 #include "ui/screen.h"
+#include "ui/text.h"
 #include "ui/track_page.h"
 
 #include <string>
@@ -388,6 +389,42 @@ TEST_F(Screen, AnOpenBrowserReplacesThePageWithItsHeaderAndList) {
         const int top = c.header.empty() ? 132 : 161;
         const bool selectable = !c.entries.empty();
         EXPECT_EQ(textMismatch(52, top, c.firstLine, 2, selectable ? selectedText : rowText), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Screen, AListLongerThanItsRowsShowsWhereTheViewLies) {
+    constexpr int x = 1000, top = 132, height = 8 * 44 - 4;
+    const SDL_Color thumb = palette::secondary;
+    struct Case {
+        int first, total;
+        int thumbTop, thumbHeight; // 0 height: no marker at all
+    };
+    const Case cases[] = {
+        {0, 8, 0, 0},
+        {0, 22, top, height * 8 / 22},
+        {14, 22, top + height * 14 / 22, height * 8 / 22},
+        {0, 400, top, 12}, // never thinner than 12 pixels
+        {392, 400, top + height - 12, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " of " << c.total);
+        resetScreenState();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        drawScrollMarker(top, c.first, c.total);
+        if (c.thumbHeight == 0) {
+            EXPECT_EQ(count(990, 0, 34, 768, thumb) + count(990, 0, 34, 768, rowFill), 0);
+            continue;
+        }
+        EXPECT_EQ(count(x, c.thumbTop, 6, c.thumbHeight, thumb), 6 * c.thumbHeight);
+        EXPECT_EQ(count(x, top, 6, height, thumb), 6 * c.thumbHeight) << "the thumb is one piece";
+        EXPECT_EQ(count(x, top, 6, height, rowFill), 6 * (height - c.thumbHeight));
+        EXPECT_EQ(count(993, top, 7, height, thumb) + count(993, top, 7, height, rowFill), 0)
+            << "the marker keeps clear of the rows";
     }
 }
 
