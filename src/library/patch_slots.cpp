@@ -58,78 +58,46 @@ SoundAssets currentAssets(int track) {
     return assets;
 }
 
-// What a slot brings besides its preset, read and decoded before the audio lock is taken.
-struct SlotMaterial {
-    std::vector<std::pair<PreparedAsset, std::string>> assets; // with the file each came from
-    bool missing = false;      // an oscillator or the noise fell back to bank 0
-    bool sharedLoaded = false; // track 0: the slot's shared sample is in place
-    bool sharedMissing = false;
-};
-
-bool prepareListed(const std::string& file, int oscillator, vora::OscSource type, SlotMaterial& material) {
+bool prepareListed(const std::string& file, int oscillator, vora::OscSource type, PreparedSoundSlot& slot) {
     PreparedAsset asset;
-    if (!prepareAsset(file, oscillator, type, asset)) return false;
-    material.assets.emplace_back(std::move(asset), file);
+    if (!prepareAsset(file, oscillator, type, asset, slot.track)) return false;
+    slot.files.emplace_back(std::move(asset), file);
     return true;
 }
 
-// Points every imported source of the loaded sound at the selected track's own slots, loading
+// Points every imported source of the loaded sound at the slot's track's own bank slots, loading
 // the files the slot lists for them; what cannot be loaded falls back to bank 0.
-SlotMaterial prepareMaterial(vora::Preset& sound, const SoundAssets& assets) {
-    SlotMaterial material;
-    const int track = selectedSynthTrack;
+void prepareMaterial(PreparedSoundSlot& slot) {
+    vora::Preset& sound = slot.sound;
+    const SoundAssets& assets = slot.assets;
+    const int track = slot.track;
     for (int k = 0; k < 3; ++k) {
         vora::HybridOscillator& osc = sound.osc[static_cast<std::size_t>(k)];
         const bool wavetable = osc.source == vora::OscSource::Wavetable;
         if ((!wavetable && osc.source != vora::OscSource::Granular) || osc.bank == 0) continue;
         const auto& files = wavetable ? assets.tableFiles : assets.grainFiles;
-        if (osc.bank <= highestListedSlot && prepareListed(files[osc.bank], k, osc.source, material)) {
+        if (osc.bank <= highestListedSlot && prepareListed(files[osc.bank], k, osc.source, slot)) {
             osc.bank = static_cast<unsigned>(oscillatorSlot(track, k));
         } else {
             osc.bank = 0;
-            material.missing = true;
+            slot.missing = true;
         }
     }
     if (sound.noiseColor == vora::sampleNoise && sound.noiseBank >= static_cast<unsigned>(noiseSlot(0))) {
         if (sound.noiseBank <= highestListedSlot &&
-            prepareListed(assets.grainFiles[sound.noiseBank], noiseAssetTarget, vora::OscSource::Off,
-                          material)) {
+            prepareListed(assets.grainFiles[sound.noiseBank], noiseAssetTarget, vora::OscSource::Off, slot)) {
             sound.noiseBank = static_cast<unsigned>(noiseSlot(track));
         } else {
             sound.noiseLevel = 0;
             sound.noiseBank = 0;
-            material.missing = true;
+            slot.missing = true;
         }
     }
     const std::string& shared = assets.grainFiles[sharedSampleSlot];
     if (track == 0 && !shared.empty()) {
-        material.sharedLoaded = prepareListed(shared, sharedAssetTarget, vora::OscSource::Off, material);
-        material.sharedMissing = !material.sharedLoaded;
+        slot.sharedLoaded = prepareListed(shared, sharedAssetTarget, vora::OscSource::Off, slot);
+        slot.sharedMissing = !slot.sharedLoaded;
     }
-    return material;
-}
-
-void installSlotLocked(const vora::Preset& sound, const SoundAssets& assets, const SlotMaterial& material) {
-    const int track = selectedSynthTrack;
-    vora::Synth* engine = engineFor(track);
-    if (!material.assets.empty()) {
-        // The old sound may still be reading the slots that are about to be refilled.
-        if (engine) engine->panic();
-        if (track == 0) resetSampleLayer();
-    }
-    for (const auto& [asset, file] : material.assets) installAssetMaterial(asset);
-    stopGenerator(track);
-    grainGenerators[static_cast<std::size_t>(track)] = generatorFrom(assets.generator);
-    trackSound(track) = sound;
-    if (track == 0) {
-        tape = assets.tape;
-        extraFx = assets.extra;
-        tapeProcessor = TapeProcessor{};
-        extraProcessor = ExtraProcessor{};
-        sampleEnabled = material.sharedLoaded && assets.sampleEnabled;
-        sampleLevel = assets.sampleLevel;
-    }
-    if (engine) engine->setPreset(vora::sanitize(sound));
 }
 
 // The assets file in place is kept in memory until the new preset is in place too, so that a
@@ -180,28 +148,61 @@ bool savePatchSlot(const std::string& path, int track) {
     return false;
 }
 
-bool loadPatchSlot(const std::string& path) {
-    vora::Preset sound;
+bool prepareSoundSlot(const std::string& path, int track, PreparedSoundSlot& out) {
+    PreparedSoundSlot slot;
+    slot.track = track >= 0 && track <= 2 ? track : 0;
     std::string error;
-    if (!vora::loadPreset(path, sound, error)) {
+    if (!vora::loadPreset(path, slot.sound, error)) return false;
+    std::string text;
+    if (!vora::readWholeFile(path + ".wavrefs", text, maxAssetsBytes)) text.clear();
+    slot.assets = readAssets(text);
+    prepareMaterial(slot);
+    out = std::move(slot);
+    return true;
+}
+
+void installSoundSlotLocked(const PreparedSoundSlot& slot) {
+    const int track = slot.track;
+    const SoundAssets& assets = slot.assets;
+    vora::Synth* engine = engineFor(track);
+    if (!slot.files.empty()) {
+        // The old sound may still be reading the slots that are about to be refilled.
+        if (engine) engine->panic();
+        if (track == 0) resetSampleLayer();
+    }
+    for (const auto& [asset, file] : slot.files) installAssetMaterial(asset);
+    stopGenerator(track);
+    grainGenerators[static_cast<std::size_t>(track)] = generatorFrom(assets.generator);
+    trackSound(track) = slot.sound;
+    if (track == 0) {
+        tape = assets.tape;
+        extraFx = assets.extra;
+        tapeProcessor = TapeProcessor{};
+        extraProcessor = ExtraProcessor{};
+        sampleEnabled = slot.sharedLoaded && assets.sampleEnabled;
+        sampleLevel = assets.sampleLevel;
+    }
+    if (engine) engine->setPreset(vora::sanitize(slot.sound));
+}
+
+std::string finishSoundSlot(const PreparedSoundSlot& slot) {
+    for (const auto& [asset, file] : slot.files) rememberAssetFile(asset, file);
+    if (slot.track == 0)
+        return slot.missing || slot.sharedMissing ? "PRESET LOADED - WAV MISSING, USING FALLBACK"
+                                                  : "PRESET LOADED";
+    return slot.missing ? "PRESET LOADED - WAV MISSING" : "PRESET LOADED";
+}
+
+bool loadPatchSlot(const std::string& path) {
+    PreparedSoundSlot slot;
+    if (!prepareSoundSlot(path, selectedSynthTrack, slot)) {
         status = "NO VALID ENGINE PRESET";
         return false;
     }
-    std::string text;
-    if (!vora::readWholeFile(path + ".wavrefs", text, maxAssetsBytes)) text.clear();
-    const SoundAssets assets = readAssets(text);
-    const SlotMaterial material = prepareMaterial(sound, assets);
-
     lockPlayback();
-    installSlotLocked(sound, assets, material);
+    installSoundSlotLocked(slot);
     unlockPlayback();
-
-    for (const auto& [asset, file] : material.assets) rememberAssetFile(asset, file);
-    if (selectedSynthTrack == 0)
-        status = material.missing || material.sharedMissing ? "PRESET LOADED - WAV MISSING, USING FALLBACK"
-                                                            : "PRESET LOADED";
-    else
-        status = material.missing ? "PRESET LOADED - WAV MISSING" : "PRESET LOADED";
+    status = finishSoundSlot(slot);
     return true;
 }
 

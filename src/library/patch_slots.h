@@ -3,7 +3,14 @@
 // P (the preset), P.wavrefs (the assets file) and P.name (the display name).
 #pragma once
 
+#include "files/sound_assets.h"
+#include "library/assets_file.h"
+
+#include <vora/preset.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr int userSoundSlots = 32;
 
@@ -17,6 +24,28 @@ bool savePatchSlot(const std::string& path, int track);
 // "NO VALID ENGINE PRESET" and nothing changed, when the preset cannot be read; a WAV that cannot
 // be loaded only shows in the status line. Takes the audio lock itself, for the swap alone.
 bool loadPatchSlot(const std::string& path);
+
+// A slot read and decoded for one track outside the audio lock, ready to be swapped in. A project
+// prepares all three of its sounds this way before it changes any of them.
+struct PreparedSoundSlot {
+    int track = 0;
+    vora::Preset sound; // its imported sources already point at the track's own bank slots
+    SoundAssets assets;
+    std::vector<std::pair<PreparedAsset, std::string>> files; // with the file each came from
+    bool missing = false;      // an oscillator or the noise fell back to bank 0
+    bool sharedLoaded = false; // track 0: the slot's shared sample is in place
+    bool sharedMissing = false;
+};
+
+// The reading half of loadPatchSlot for track 0..2. False when the preset cannot be read; a WAV
+// that cannot be loaded only marks the slot as missing it.
+bool prepareSoundSlot(const std::string& path, int track, PreparedSoundSlot& out);
+// Puts a prepared slot in place: the track's sound and engine, its bank slots, its generator
+// settings and, for track 0, the master tape, extra effects and sample layer. Audio lock held.
+void installSoundSlotLocked(const PreparedSoundSlot& slot);
+// After the swap, outside the lock: records which files now fill the bank slots, and returns
+// what the status line says about the load.
+std::string finishSoundSlot(const PreparedSoundSlot& slot);
 
 // The first line of path + ".name", or `fallback` when there is none.
 std::string storedName(const std::string& path, const std::string& fallback);

@@ -1,6 +1,6 @@
 #include "sequencer/pattern_naming.h"
 
-#include "sequencer/coming_features.h"
+#include "files/project.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
@@ -70,6 +70,11 @@ void commitName() {
         status = "ENTER A NAME FIRST";
         return;
     }
-    // Naming stays open, as after a failed save: the name typed so far is not lost.
-    status = comingFeature::projectSave;
+    if (!saveProject(patternDraft)) {
+        // Naming stays open: the name typed so far is not lost.
+        status = "PROJECT SAVE FAILED";
+        return;
+    }
+    status = "SAVED " + patternDraft;
+    namingProject = false;
 }

@@ -254,3 +254,19 @@ void resetDrumTransport(Sequencer& s, Instrument& instrument) {
         if (PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)]) stopExtraRoll(*roll, instrument, t);
     if (s.drumTransport && instrument.drumEngine) resetDrums(*instrument.drumEngine, *s.drumTransport);
 }
+
+void endSequence(Sequencer& s, Instrument& instrument) {
+    s.master->stop([&](int pitch, int) { instrument.noteOff(0, pitch, PianoRoll::channel); });
+    for (int t = 1; t <= 2; ++t)
+        if (PianoRoll* roll = s.extra[static_cast<std::size_t>(t - 1)]) stopExtraRoll(*roll, instrument, t);
+    releaseClipNotes(s, instrument);
+    if (s.generators)
+        for (int t = 0; t < 3; ++t)
+            (*s.generators)[static_cast<std::size_t>(t)].reset(
+                [&](int note, int velocity) { grainNote(instrument, t, note, velocity); });
+    // A stopped master with a drum clock attached would reset the drums on the next chunk, as a
+    // live stop does; the generators would go on playing without a transport.
+    s.drumTransport = nullptr;
+    s.generators = nullptr;
+    s.generatorsRan = {};
+}

@@ -59,3 +59,8 @@ int renderSequencedChunk(Sequencer& sequencer, Instrument& instrument, float* st
 // Stops the extra rolls (their notes released) and the drums, so the next real step starts them in
 // step with the master again.
 void resetDrumTransport(Sequencer& sequencer, Instrument& instrument);
+// The end of an offline render's sequence: every note the rolls, the song's clips and the
+// generators started is released, and no clock of `sequencer` runs again, so the chunks rendered
+// after it are the tails alone. Sounds stay as they are and ringing drums ring on (the drum clock
+// is let go rather than reset).
+void endSequence(Sequencer& sequencer, Instrument& instrument);

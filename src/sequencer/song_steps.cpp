@@ -108,3 +108,13 @@ void resetSong(Sequencer& s, Instrument& instrument) {
     play.songTick = -1;
     play.songSilence.fill(false);
 }
+
+void releaseClipNotes(Sequencer& s, Instrument& instrument) {
+    if (!s.songPlayback) return;
+    ClipPlayback& clips = s.songPlayback->songNotes;
+    for (int t = 0; t < songSynthTracks; ++t)
+        for (int pitch = 0; pitch < PianoRoll::pitches; ++pitch)
+            if (clips.holds[static_cast<std::size_t>(t)][static_cast<std::size_t>(pitch)] > 0)
+                instrument.noteOff(t, pitch, clipChannel);
+    clips.clear();
+}

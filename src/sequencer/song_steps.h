@@ -23,3 +23,5 @@ void songTickStep(Sequencer& s, Instrument& instrument);
 void songClipStep(Sequencer& s, Instrument& instrument);
 // Ends song playback: base sounds back, clip notes released, recording off.
 void resetSong(Sequencer& s, Instrument& instrument);
+// Releases the clip notes still sounding, leaving the sounds as they are, so that they ring out.
+void releaseClipNotes(Sequencer& s, Instrument& instrument);

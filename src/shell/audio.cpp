@@ -22,10 +22,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
-
 std::atomic<unsigned> ampMeter{0};
 std::atomic<unsigned> filterMeter{0};
 std::array<std::atomic<int>, 128> scope{};
@@ -33,18 +29,6 @@ std::array<std::array<float, 2048>, 2> scopeRing{};
 unsigned scopeWrite = 0;
 
 namespace {
-
-// Denormal numbers in decaying filters and reverbs cost a hundred times a normal multiply on
-// many cores; the audio thread never needs them.
-void enableFlushToZero() {
-#if defined(__aarch64__)
-    std::uint64_t fpcr;
-    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
-    asm volatile("msr fpcr, %0" : : "r"(fpcr | (1ull << 24)));
-#elif defined(__x86_64__) || defined(__i386__)
-    _mm_setcsr(_mm_getcsr() | 0x8040); // flush-to-zero and denormals-are-zero
-#endif
-}
 
 unsigned meterValue(float level, int stage) {
     return static_cast<unsigned>(std::clamp(level, 0.0f, 1.0f) * 1000) + static_cast<unsigned>(stage) * 1024;
@@ -82,7 +66,7 @@ void recordTiming(std::chrono::steady_clock::time_point start, int frames) {
 void audio(void*, unsigned char* stream, int length) {
     callbackStarts.fetch_add(1, std::memory_order_relaxed);
     const auto start = std::chrono::steady_clock::now();
-    enableFlushToZero();
+    const FlushDenormals flushed;
     float signalPeak = 0;
 
     const int frames = length > 0 ? length / 4 : 0;

@@ -369,6 +369,8 @@ void unlockPlayback() {
 }
 
 void pausePlayback(bool pause) {
+    // A pause renders nothing on purpose: the stall watch starts counting again at the resume.
+    if (!pause) playbackWatch.lastProgress = SDL_GetTicks();
     if (device) {
         SDL_PauseAudioDevice(device, pause ? 1 : 0);
     } else if (bluetoothOutput) {

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 constexpr float outputLimit = 0.95f;
 constexpr float clickLevel = 0.12f;
@@ -134,3 +138,21 @@ Instrument liveInstrument() {
 }
 
 float clipOutput(float value) { return value == value ? std::clamp(value, -outputLimit, outputLimit) : 0.0f; }
+
+FlushDenormals::FlushDenormals() {
+#if defined(__aarch64__)
+    asm volatile("mrs %0, fpcr" : "=r"(saved_));
+    asm volatile("msr fpcr, %0" : : "r"(saved_ | (1ull << 24))); // FZ
+#elif defined(__x86_64__) || defined(__i386__)
+    saved_ = _mm_getcsr();
+    _mm_setcsr(static_cast<unsigned>(saved_) | 0x8040); // flush-to-zero and denormals-are-zero
+#endif
+}
+
+FlushDenormals::~FlushDenormals() {
+#if defined(__aarch64__)
+    asm volatile("msr fpcr, %0" : : "r"(saved_));
+#elif defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(static_cast<unsigned>(saved_));
+#endif
+}

@@ -10,6 +10,7 @@
 #include "shell/sample_layer.h"
 
 #include <array>
+#include <cstdint>
 
 namespace vora {
 class Synth;
@@ -77,3 +78,18 @@ Instrument liveInstrument();
 
 // The output stage: +-0.95, and silence for a NaN, which would pass a plain clamp.
 float clipOutput(float value);
+
+// While it lives, the thread flushes denormal numbers to zero. Denormals in decaying filters and
+// reverbs cost a hundred times a normal multiply on many cores, and flushing them changes the
+// smallest values: the audio callback and an offline render both run under one, so that they
+// agree to the bit. The thread's previous mode comes back at the end.
+class FlushDenormals {
+  public:
+    FlushDenormals();
+    ~FlushDenormals();
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+  private:
+    std::uint64_t saved_ = 0;
+};

@@ -8,6 +8,7 @@
 #include "ui/drum_page.h"
 #include "ui/file_browser.h"
 #include "ui/mix_input.h"
+#include "ui/project_page.h"
 #include "ui/roll_page.h"
 #include "ui/song_input.h"
 #include "ui/sound_slot_input.h"
@@ -58,13 +59,6 @@ constexpr std::pair<SDL_Keycode, int> keyActions[] = {
     {SDLK_LEFTBRACKET, l2Action},
     {SDLK_RIGHTBRACKET, r2Action},
 };
-
-void selectTrack(int step) {
-    // Notes held on the old track would never see their note-off once live MIDI moves on.
-    clearLiveMidi();
-    selectedSynthTrack = vora::floorMod(selectedSynthTrack + step, synthTracks);
-    followSelectedTrack();
-}
 
 bool trackButton(int action) {
     switch (action) {
@@ -146,6 +140,13 @@ void turnPage(int step) {
 
 } // namespace
 
+void selectTrack(int step) {
+    // Notes held on the old track would never see their note-off once live MIDI moves on.
+    clearLiveMidi();
+    selectedSynthTrack = vora::floorMod(selectedSynthTrack + step, synthTracks);
+    followSelectedTrack();
+}
+
 int mappedButton(int button) {
     if (button < 0 || button >= static_cast<int>(joystickActions.size())) return noAction;
     return joystickActions[static_cast<std::size_t>(button)];
@@ -165,6 +166,7 @@ void button(int action, bool down) {
     if (page == songPage && !down && action == yAction) return;
     if (page == songPage && down && !browser && songInput(action)) return;
     if (page == drumPage && !browser && (!down || drumInput(action))) return;
+    if (projectPageButton(action, down)) return;
     if (presetPageButton(action, down)) return;
     if (page == rollPage && !browser && editRoll(action, down)) return;
     if (page < 3 && down && !browser && action == bAction) {

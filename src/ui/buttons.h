@@ -34,6 +34,9 @@ int mappedButton(int button);
 // Action of a keyboard key (an SDL key code); -1 for keys without one.
 int keyboard(int key);
 
+// The previous (-1) or next (+1) synth track, as Up/Down on the TRACK page select it.
+void selectTrack(int step);
+
 // The generic handler at the end of the dispatch: page and row navigation, value steps, the SCOPE
 // and TRACK pages, panic and quit. Call it with the audio lock held.
 void button(int action, bool down);

@@ -12,6 +12,7 @@
 #include "ui/grain_page.h"
 #include "ui/mix_input.h"
 #include "ui/name_keyboard.h"
+#include "ui/project_page.h"
 #include "ui/record_input.h"
 #include "ui/roll_input.h"
 #include "ui/roll_menu.h"
@@ -173,6 +174,7 @@ void dispatchAction(int action, bool down) {
         quickStartPage = vora::floorMod(quickStartPage + stepOf(action), helpPages);
         return;
     }
+    if (projectCommandRule(action, down)) return;
     if (soundSlotRule(action, down)) return;
     lockPlayback();
     button(action, down);

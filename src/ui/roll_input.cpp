@@ -2,7 +2,6 @@
 #include "ui/roll_input.h"
 
 #include "files/midi_export.h"
-#include "sequencer/coming_features.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/song_live.h"
@@ -11,6 +10,7 @@
 #include "shell/audio.h"
 #include "shell/tracks.h"
 #include "ui/buttons.h"
+#include "ui/export_progress.h"
 #include "ui/name_keyboard.h"
 #include "ui/roll_page.h"
 
@@ -99,12 +99,12 @@ bool rollCommandRule(int action, bool down) {
         else if (rollEdit == RollEdit::MidiImport)
             openMidiBrowser();
         else if (rollEdit == RollEdit::Export)
-            status = comingFeature::wavExport;
+            startWavExport(false);
         else
             return false;
         return true;
     case exportAction:
-        status = comingFeature::wavExport;
+        startWavExport(false);
         return true;
     case xAction:
         if (rollMenu) return false;

@@ -3,13 +3,13 @@
 
 #include "files/midi_export.h"
 
-#include "sequencer/coming_features.h"
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/midi.h"
 #include "shell/tracks.h"
 #include "ui/buttons.h"
+#include "ui/export_progress.h"
 #include "ui/name_keyboard.h"
 #include "ui/palette.h"
 #include "ui/roll_page.h"
@@ -36,7 +36,7 @@ void closeMenu() { rollMenu = false; }
 
 void startSaveAs() { startPatternNaming("TYPE A NAME"); }
 void exportMidi() { exportMidiPattern(patternSlot); }
-void exportWav() { status = comingFeature::wavExport; }
+void exportWav() { startWavExport(false); }
 
 void recordFromMenu() {
     lockPlayback();

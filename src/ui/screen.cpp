@@ -6,12 +6,14 @@
 #include "shell/microphone.h"
 #include "shell/tracks.h"
 #include "ui/drum_page.h"
+#include "ui/export_progress.h"
 #include "ui/file_browser.h"
 #include "ui/grain_page.h"
 #include "ui/help_page.h"
 #include "ui/list_view.h"
 #include "ui/mix_page.h"
 #include "ui/palette.h"
+#include "ui/project_page.h"
 #include "ui/roll_page.h"
 #include "ui/scope_page.h"
 #include "ui/settings_page.h"
@@ -191,6 +193,8 @@ void draw() {
             drawRollPage();
         else if (page == drumPage)
             drawDrums();
+        else if (page == projectPage)
+            drawProjectPage();
         else if (page == songPage && xyEditor)
             drawXYAutomation();
         else if (page == songPage)
@@ -201,9 +205,12 @@ void draw() {
             drawListPage();
     }
     drawMeter();
-    // The SETTINGS, ROLL, DRUMS and SONG pages bring their own help and status lines where the frame's
-    // would go.
-    if ((page != settingsPage && page != rollPage && page != drumPage && page != songPage) || browser)
+    // The SETTINGS, ROLL, DRUMS, PROJECT and SONG pages bring their own help and status lines where
+    // the frame's would go.
+    if ((page != settingsPage && page != rollPage && page != drumPage && page != projectPage &&
+         page != songPage) ||
+        browser)
         drawLowerLines();
+    drawExportProgress();
     SDL_RenderPresent(renderer);
 }

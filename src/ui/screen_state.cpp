@@ -1,5 +1,6 @@
 #include "ui/screen_state.h"
 
+#include "files/project.h"
 #include "files/sound_assets.h"
 #include "sequencer/drums.h"
 #include "sequencer/grain_live.h"
@@ -38,6 +39,7 @@ void resetScreenState() {
     drumFolder.clear();
     browserGroup = 1;
     namingPattern = namingProject = false;
+    projectSlot = 0;
     quickStartPage = 0;
     settingsRow = 0;
     audioPreference = 0;

@@ -1,7 +1,6 @@
 #include "ui/song_input.h"
 
 #include "library/patch_slots.h"
-#include "sequencer/coming_features.h"
 #include "sequencer/drum_file.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/song_live.h"
@@ -9,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "ui/buttons.h"
+#include "ui/export_progress.h"
 #include "ui/xy_editor.h"
 
 #include <vora/file_io.h>
@@ -317,13 +317,12 @@ std::string presetName(int track, int clip) {
     return std::to_string(clip) + " " + storedName(path, fileExists(path) ? "USER SOUND" : "EMPTY SLOT");
 }
 
-// The one place a song export starts; the offline renderer takes over here once it exists.
 void startSongExport() {
     if (playing()) {
         status = "STOP PLAYBACK TO EXPORT SONG";
         return;
     }
-    status = comingFeature::wavExport;
+    startWavExport(true);
 }
 
 } // namespace

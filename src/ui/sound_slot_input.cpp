@@ -3,7 +3,6 @@
 #include "library/patch_slots.h"
 #include "library/preset_paths.h"
 #include "library/sound_browser.h"
-#include "sequencer/coming_features.h"
 #include "shell/app.h"
 #include "shell/audio.h"
 #include "shell/tracks.h"
@@ -45,12 +44,8 @@ void recallSoundSlot() {
 
 bool soundSlotRule(int action, bool down) {
     if (!down || (action != selectAction && action != recallAction)) return false;
-    if (page == songPage) return false;
-    if (page == projectPage) {
-        // Projects claim both buttons for their own slots.
-        status = action == selectAction ? comingFeature::projectSave : comingFeature::projectLoad;
-        return true;
-    }
+    // The SONG page declines both buttons; the PROJECT page claims them for its own slots.
+    if (page == songPage || page == projectPage) return false;
     if (action == selectAction)
         saveSoundSlot();
     else

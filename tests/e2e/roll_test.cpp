@@ -349,6 +349,79 @@ TEST_F(Roll, TypedPhraseLoopsOnItsTicksAtItsPitchesUntilStopped) {
     EXPECT_LT(*last, soundStops) << "sound went on " << (*last - stopMark) / 48 << " ms after START";
 }
 
+// The WAV file as a capture: its 16-bit stereo frames after the 44-byte header; the header alone
+// in `header`.
+Capture readExport(const std::string& path, std::string& header) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    header = bytes.substr(0, 44);
+    Capture c;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
+        c.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(
+            static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8)));
+    return c;
+}
+
+std::uint32_t field32(const std::string& header, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(header[at + k])) << (8 * k);
+    return value;
+}
+
+TEST_F(Roll, AnExportedPatternHoldsItsNotesOnTheirTicksAtTheirPitches) {
+    const std::vector<Cell> phrase = {{1 * ticksPerStep, 60, typedVelocity, typedLength},
+                                      {5 * ticksPerStep, 64, typedVelocity, typedLength},
+                                      {9 * ticksPerStep, 67, typedVelocity, typedLength},
+                                      {13 * ticksPerStep, 71, typedVelocity, typedLength}};
+    start();
+    openRollPage();
+    std::vector<std::string> presses;
+    Cursor cursor;
+    for (const Cell& note : phrase) {
+        cursor.moveTo(note.tick / ticksPerStep, note.pitch, presses);
+        presses.push_back("Return");
+    }
+    // C4 to B4 fill the twelve rows when the cursor is on F#4.
+    constexpr int viewPitch = 66;
+    cursor.moveTo(0, viewPitch, presses);
+    keys(presses);
+    ASSERT_TRUE(waitForBars("the phrase on the grid", topPitchFor(viewPitch),
+                            barsOf(phrase, 0, topPitchFor(viewPitch))));
+    keys("w");
+    ASSERT_TRUE(waitForScreen("the export saved", [&](const Frame& f) {
+        return screen().status(f) == "SAVED Exports/Pattern-1-1.wav";
+    }));
+    ASSERT_EQ(quitWithMenu(), 0);
+
+    std::string header;
+    const Capture c = readExport(workDir() + "/Exports/Pattern-1-1.wav", header);
+    // The pattern's one bar, then two seconds of tail.
+    const std::size_t frames = barFrames + framesOf(2.0);
+    ASSERT_EQ(c.frames(), frames);
+    EXPECT_EQ(header.substr(0, 4), "RIFF");
+    EXPECT_EQ(field32(header, 4), frames * 4 + 36);
+    EXPECT_EQ(header.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(field32(header, 24), 48000u);
+    EXPECT_EQ(header.substr(36, 4), "data");
+    EXPECT_EQ(field32(header, 40), frames * 4);
+    EXPECT_EQ(firstSound(c, 0, phrase.front().tick * framesPerTick), std::nullopt);
+    for (const Cell& note : phrase) {
+        SCOPED_TRACE("tick " + std::to_string(note.tick));
+        const std::size_t due = static_cast<std::size_t>(note.tick) * framesPerTick;
+        const std::optional<std::size_t> onset = firstSound(c, due - quietBefore, due + framesPerStep);
+        ASSERT_TRUE(onset.has_value()) << "the note is not in the file";
+        EXPECT_GE(*onset, due);
+        EXPECT_LT(*onset, due + onsetSlack);
+        const double hz = pitchHz(c, *onset + bufferFrames, *onset + 8 * bufferFrames + 2048);
+        EXPECT_NEAR(hz, noteHz(note.pitch), noteHz(note.pitch) * 0.01) << "pitch " << note.pitch;
+    }
+    // The last note's release is over within the tail, and the file ends on silence.
+    const std::optional<std::size_t> last = lastSound(c, 0, frames);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_LT(*last, frames - framesOf(1.0));
+}
+
 // A note played on the keyboard during the recording, and where the capture saw it.
 struct Played {
     int pitch;

@@ -2,6 +2,7 @@
 // pattern under a name that never overwrites another.
 #include "editor_fixture.h"
 
+#include "files/project.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/transport.h"
@@ -209,16 +210,18 @@ TEST_F(NameKeyboardTest, SaveAsFromTheMenuAndSelectInSlotModeNameThePattern) {
     EXPECT_TRUE(rollMenu) << "the menu the naming came from is back";
 }
 
-TEST_F(NameKeyboardTest, AProjectNameIsTrimmedAndNotSavedYet) {
+TEST_F(NameKeyboardTest, AProjectNameIsTrimmedBeforeTheProjectIsSaved) {
     namingProject = true;
-    type("  SONG  ");
-    press(startAction);
-    EXPECT_EQ(patternDraft, "SONG");
-    EXPECT_TRUE(namingProject);
-    EXPECT_NE(status, "SAVED SONG");
     type("  ");
     press(startAction);
     EXPECT_EQ(status, "ENTER A NAME FIRST");
+    EXPECT_TRUE(namingProject);
+    type("  SONG  ");
+    press(startAction);
+    EXPECT_EQ(patternDraft, "SONG");
+    EXPECT_EQ(status, "SAVED SONG");
+    EXPECT_FALSE(namingProject);
+    EXPECT_EQ(projectSlotName(), "SONG");
 }
 
 } // namespace

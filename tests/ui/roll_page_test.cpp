@@ -4,7 +4,6 @@
 #include "ui/frame_fixture.h"
 
 #include "files/roll_midi.h"
-#include "sequencer/coming_features.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/pattern_naming.h"
 #include "sequencer/transport.h"
@@ -457,24 +456,42 @@ TEST_F(RollPageTest, StartPlaysAndStopsTheTransport) {
     EXPECT_FALSE(pianoRoll.playing());
 }
 
-TEST_F(RollPageTest, CommandsOfLaterFeaturesSaySoAndChangeNothing) {
+TEST_F(RollPageTest, EveryWavExportTriggerWritesTheNextNumberedFileOfTheSlot) {
     struct Case {
-        RollEdit mode;
-        int action;
-        const char* status;
+        const char* name;
+        std::function<void()> trigger;
     };
     const Case cases[] = {
-        {RollEdit::Export, aAction, comingFeature::wavExport},
-        {RollEdit::Grid, exportAction, comingFeature::wavExport},
+        {"A in the Export mode",
+         [] {
+             rollEdit = RollEdit::Export;
+             press(aAction);
+         }},
+        {"the export key", [] { press(exportAction); }},
+        {"EXPORT WAV in the menu",
+         [] {
+             rollMenu = true;
+             menuRow = 9;
+             press(aAction);
+         }},
     };
+    patternSlot = 2;
+    press(exportAction);
+    EXPECT_EQ(status, "NO PATTERN NOTES OR ACTIVE GRANULAR SOURCE");
+    EXPECT_FALSE(fileExists("Exports/Pattern-3-1.wav"));
+    putNote(0, 60);
+    // One bar at 240 BPM keeps each render short.
+    exportBars = 1;
+    pianoRoll.bpm = 240;
+    int number = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << rollEditNames[static_cast<std::size_t>(c.mode)] << " " << c.action);
-        fresh();
-        rollEdit = c.mode;
-        press(c.action);
-        EXPECT_EQ(status, c.status);
-        EXPECT_EQ(cell(0, 60), PianoRoll::Note{});
+        SCOPED_TRACE(c.name);
+        rollEdit = RollEdit::Grid;
+        rollMenu = false;
+        c.trigger();
+        const std::string path = "Exports/Pattern-3-" + std::to_string(++number) + ".wav";
+        EXPECT_EQ(status, "SAVED " + path);
+        EXPECT_TRUE(fileExists(path));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "ui/frame_fixture.h"
 
 #include "library/patch_slots.h"
-#include "sequencer/coming_features.h"
 #include "sequencer/drum_file.h"
 #include "sequencer/pattern_file.h"
 #include "sequencer/song_live.h"
@@ -430,10 +429,14 @@ TEST_F(SongPageTest, StoppedPageCommands) {
     EXPECT_TRUE(song.enabled);
     press(selectAction);
     EXPECT_FALSE(song.enabled);
+    song.bars = 1;
+    pianoRoll.bpm = 240;
     for (int action : {l2Action, exportAction}) {
-        status = "";
+        const std::string path = "Exports/Song-" + std::to_string(action == l2Action ? 1 : 2) + ".wav";
         press(action);
-        EXPECT_EQ(status, comingFeature::wavExport);
+        EXPECT_EQ(status, "SAVED " + path);
+        EXPECT_TRUE(fileExists(path));
+        EXPECT_FALSE(song.enabled);
     }
     songCursor = 2;
     press(bAction);
