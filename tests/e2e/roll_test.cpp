@@ -228,6 +228,22 @@ class Roll : public ProgramTest {
         return seen;
     }
 
+    // Types `phrase` on the grid from the cursor's start, one step or semitone per press, and
+    // waits for its bars; the view ends with C4 to B4 in its twelve rows (the cursor on F#4).
+    void typePhrase(const std::vector<Cell>& phrase) {
+        std::vector<std::string> presses;
+        Cursor cursor;
+        for (const Cell& note : phrase) {
+            cursor.moveTo(note.tick / ticksPerStep, note.pitch, presses);
+            presses.push_back("Return");
+        }
+        constexpr int viewPitch = 66;
+        cursor.moveTo(0, viewPitch, presses);
+        keys(presses);
+        ASSERT_TRUE(waitForBars("the phrase on the grid", topPitchFor(viewPitch),
+                                barsOf(phrase, 0, topPitchFor(viewPitch))));
+    }
+
     // The first frame at or after `from` with sound, once the capture holds it.
     std::optional<std::size_t> waitForSound(std::size_t from, int timeoutMs = screenTimeoutMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -286,18 +302,7 @@ TEST_F(Roll, TypedPhraseLoopsOnItsTicksAtItsPitchesUntilStopped) {
                                       {13 * ticksPerStep, 71, typedVelocity, typedLength}};
     start();
     openRollPage();
-    std::vector<std::string> presses;
-    Cursor cursor;
-    for (const Cell& note : phrase) {
-        cursor.moveTo(note.tick / ticksPerStep, note.pitch, presses);
-        presses.push_back("Return");
-    }
-    // C4 to B4 fill the twelve rows when the cursor is on F#4.
-    constexpr int viewPitch = 66;
-    cursor.moveTo(0, viewPitch, presses);
-    keys(presses);
-    ASSERT_TRUE(waitForBars("the phrase on the grid", topPitchFor(viewPitch),
-                            barsOf(phrase, 0, topPitchFor(viewPitch))));
+    ASSERT_NO_FATAL_FAILURE(typePhrase(phrase));
     EXPECT_EQ(infoLine(lastFrame()), "GRID 1/16 SLOT 1 120BPM LEN 9 VEL 0 COUNT IN 1");
 
     const std::size_t startMark = capturedFrames();
@@ -376,18 +381,7 @@ TEST_F(Roll, AnExportedPatternHoldsItsNotesOnTheirTicksAtTheirPitches) {
                                       {13 * ticksPerStep, 71, typedVelocity, typedLength}};
     start();
     openRollPage();
-    std::vector<std::string> presses;
-    Cursor cursor;
-    for (const Cell& note : phrase) {
-        cursor.moveTo(note.tick / ticksPerStep, note.pitch, presses);
-        presses.push_back("Return");
-    }
-    // C4 to B4 fill the twelve rows when the cursor is on F#4.
-    constexpr int viewPitch = 66;
-    cursor.moveTo(0, viewPitch, presses);
-    keys(presses);
-    ASSERT_TRUE(waitForBars("the phrase on the grid", topPitchFor(viewPitch),
-                            barsOf(phrase, 0, topPitchFor(viewPitch))));
+    ASSERT_NO_FATAL_FAILURE(typePhrase(phrase));
     keys("w");
     ASSERT_TRUE(waitForScreen("the export saved", [&](const Frame& f) {
         return screen().status(f) == "SAVED Exports/Pattern-1-1.wav";
@@ -588,24 +582,6 @@ TEST_F(Roll, KeyboardNotesAfterTheCountInLandOnTheNearestGridLine) {
     EXPECT_EQ(quitWithMenu(), 0);
 }
 
-// Presses on the name keyboard (8 keys a row: A..Z, then 0..9, starting on A) that type `name`.
-std::vector<std::string> typeName(const std::string& name) {
-    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    constexpr int perRow = 8;
-    std::vector<std::string> presses;
-    int key = 0;
-    for (char c : name) {
-        const int target = static_cast<int>(letters.find(c));
-        for (int row = key / perRow; row < target / perRow; ++row) presses.push_back("Down");
-        for (int row = key / perRow; row > target / perRow; --row) presses.push_back("Up");
-        for (int column = key % perRow; column < target % perRow; ++column) presses.push_back("Right");
-        for (int column = key % perRow; column > target % perRow; --column) presses.push_back("Left");
-        presses.push_back("Return");
-        key = target;
-    }
-    return presses;
-}
-
 std::vector<Cell> savedCells(const std::string& path) {
     PianoRoll pattern;
     if (!readPattern(pattern, path)) {
@@ -660,7 +636,7 @@ TEST_F(Roll, PatternSavedUnderATypedNameComesBackAfterARestart) {
     };
     ASSERT_TRUE(showsKeyboard(""));
     EXPECT_EQ(screen().status(lastFrame()), "TYPE A NAME");
-    keys(typeName("RIFF"));
+    keys(nameKeyPresses("RIFF"));
     ASSERT_TRUE(showsKeyboard("RIFF"));
     keys("s");
     ASSERT_TRUE(waitForScreen("SAVED RIFF, back in the menu", [&](const Frame& f) {
@@ -671,7 +647,7 @@ TEST_F(Roll, PatternSavedUnderATypedNameComesBackAfterARestart) {
     // The same name again, saved with START: the first file is kept, the save takes a number.
     keys("Return");
     ASSERT_TRUE(showsKeyboard(""));
-    keys(typeName("RIFF"));
+    keys(nameKeyPresses("RIFF"));
     ASSERT_TRUE(showsKeyboard("RIFF"));
     keys("space");
     ASSERT_TRUE(
