@@ -9,6 +9,7 @@
 #include "shell/platform.h"
 #include "shell/self_test.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "shell/tracks.h"
 #include "ui/splash.h"
 
@@ -19,35 +20,6 @@
 #include <cstring>
 
 namespace {
-
-std::unique_ptr<vora::Synth> makeEngine() {
-    auto engine = std::make_unique<vora::Synth>(static_cast<float>(rate));
-    engine->setGranularBank(bank.get());
-    installWavetableBanks(*engine);
-    return engine;
-}
-
-// Track 0 starts as a three-oscillator sound with every oscillator audible.
-void prepareMainTrack() {
-    synth = makeEngine();
-    patch.hybrid = true;
-    patch.gain = 0.25f;
-    patch.osc[0].level = 0.6f;
-    patch.osc[1].level = 0.4f;
-    patch.osc[2].level = 0.3f;
-    apply();
-}
-
-// Tracks 1 and 2 start with factory sounds so that all three tracks sound different at once.
-void prepareExtraTracks() {
-    const int factorySounds[2] = {57, 64};
-    for (int i = 0; i < 2; ++i) {
-        extraSynths[i] = makeEngine();
-        extraPatches[i] = vora::qel::factoryPreset(factorySounds[i]);
-        extraSynths[i]->setPreset(extraPatches[i]);
-    }
-    presetPreview = makeEngine();
-}
 
 void logCaptureDevices() {
     const int count = SDL_GetNumAudioDevices(SDL_TRUE);

@@ -256,7 +256,12 @@ bool loadProject() {
     try {
         std::string folder;
         std::string name;
-        if (!findProject(folder, name)) return false;
+        return findProject(folder, name) && loadProjectFolder(folder, name);
+    } catch (const std::exception&) { return false; }
+}
+
+bool loadProjectFolder(const std::string& folder, const std::string& name) {
+    try {
         auto project = std::make_unique<LoadedProject>();
         if (!readProject(folder, *project)) return false;
         {

@@ -39,3 +39,5 @@ bool saveProject(const std::string& name);
 // drums, mixer and song are swapped in at once and track 0 is selected. The status line tells
 // whether a referenced WAV was missing. Names the music (`currentPatternName`) after the project.
 bool loadProject();
+// loadProject for a project folder given by path (the headless renderer's), its music named `name`.
+bool loadProjectFolder(const std::string& folder, const std::string& name);
