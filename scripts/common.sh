@@ -24,10 +24,11 @@ install_packages() {
 
 build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libasound2)
 # xvfb, xdotool and x11-apps (xwd): the end-to-end suite plays the program on a virtual display.
+# sox: an audio program that reads the exported WAV files back.
 # python3-mido: another Standard MIDI File implementation that the MIDI files are checked against;
 # the test calls /usr/bin/python3, the interpreter this package installs into.
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps
-    python3-mido)
+    python3-mido sox)
 
 # build <folder> <build type> [extra cmake options...]
 build() {

@@ -47,39 +47,58 @@ void removeTemporary(const std::string& path) {
     if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
 }
 
-// Writes and flushes an open descriptor, then closes it; false when any step failed.
-bool writeAndClose(int fd, const std::string& path, std::string_view bytes) {
-    bool ok = true;
-    std::size_t written = 0;
-    while (ok && written < bytes.size()) {
-        if (faulty(FileStep::Write, path)) {
-            ok = false;
-            break;
-        }
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<std::size_t>(n);
-    }
-    // The data must be on the card before a rename makes it the only copy.
-    if (ok && (faulty(FileStep::Flush, path) || ::fsync(fd) != 0)) ok = false;
-    if (::close(fd) != 0 || faulty(FileStep::Close, path)) ok = false;
-    return ok;
-}
-
 } // namespace
 
 void setFileFault(FileFault fault) { fileFault = fault; }
 
 void discardTemporary(const std::string& path) { removeTemporary(path); }
 
-bool writeFileSynced(const std::string& path, std::string_view bytes) {
+FileWriter::~FileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileWriter::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_ = path;
+    ok_ = false;
     if (faulty(FileStep::Open, path)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    return writeAndClose(fd, path, bytes);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ok_ = fd_ >= 0;
+    return ok_;
+}
+
+bool FileWriter::write(std::string_view bytes) {
+    std::size_t written = 0;
+    while (ok_ && written < bytes.size()) {
+        if (faulty(FileStep::Write, path_)) {
+            ok_ = false;
+            break;
+        }
+        ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok_ = false;
+        else
+            written += static_cast<std::size_t>(n);
+    }
+    return ok_;
+}
+
+bool FileWriter::finish() {
+    if (fd_ < 0) return false;
+    // The data must be on the card before a rename makes it the only copy.
+    if (ok_ && (faulty(FileStep::Flush, path_) || ::fsync(fd_) != 0)) ok_ = false;
+    if (::close(fd_) != 0 || faulty(FileStep::Close, path_)) ok_ = false;
+    fd_ = -1;
+    return ok_;
+}
+
+bool writeFileSynced(const std::string& path, std::string_view bytes) {
+    FileWriter file;
+    if (!file.open(path)) return false;
+    file.write(bytes);
+    return file.finish();
 }
 
 bool renameFile(const std::string& from, const std::string& to) {

@@ -277,6 +277,11 @@ bool loadProjectFolder(const std::string& folder, const std::string& name) {
         }
         status = report;
         currentPatternName = name;
+        // A project keeps no names for its sounds (a folder may bring them, as the demos do), so
+        // the screen names them after the project instead of after the sounds they replaced.
+        for (int track = 0; track < 3; ++track)
+            trackSoundNames[static_cast<std::size_t>(track)] =
+                storedName(trackFile(folder, "synth", track), name + " SYNTH " + std::to_string(track + 1));
         return true;
     } catch (const std::exception&) { return false; }
 }

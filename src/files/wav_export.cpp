@@ -27,6 +27,7 @@ constexpr std::int64_t fadeFrames = 480;            // 10 ms to silence at the v
 constexpr std::int64_t barFramesAtOneBpm = 4LL * 60 * renderRate;
 constexpr int maxExportNumber = 999;
 constexpr std::size_t headerBytes = 44;
+constexpr std::size_t stagingBytes = 256 * 1024;
 // An engine's parameter ramp after a new sound: 15 ms at 48 kHz.
 constexpr int settleFrames = 720;
 
@@ -35,6 +36,7 @@ constexpr int settleFrames = 720;
 struct Render {
     PianoRoll master;
     std::array<PianoRoll, 2> extra;
+    DrumPattern drums;
     DrumTransport drumTransport;
     DrumEngine drumEngine{renderRate};
     int clickFrames = 0;
@@ -80,7 +82,7 @@ void wireViews(Render& r, const ExportSource& source) {
     Sequencer& s = r.sequencer;
     s.master = &r.master;
     s.extra = {&r.extra[0], &r.extra[1]};
-    s.drums = source.drums;
+    s.drums = source.drums ? &r.drums : nullptr;
     s.drumTransport = &r.drumTransport;
     s.clickFrames = &r.clickFrames;
     s.song = &r.song;
@@ -97,7 +99,7 @@ void wireViews(Render& r, const ExportSource& source) {
     i.sampleSourceRate = source.sampleRate;
     i.sampleGain = source.sampleGain;
     i.drumEngine = &r.drumEngine;
-    i.drumPattern = source.drums;
+    i.drumPattern = s.drums;
     i.drumSamples = source.drumSamples;
     i.mixer = &r.mixer;
     i.xyGains = &r.xyGains;
@@ -122,6 +124,10 @@ std::unique_ptr<Render> prepareRender(const ExportSource& source, bool fullSong)
         if (source.extra[t]) r->extra[t] = *source.extra[t];
         r->extra[t].stop(none);
     }
+    // A song is started from the SONG page, where START also switches the drums on; its export
+    // plays what that START would.
+    if (source.drums) r->drums = *source.drums;
+    if (fullSong) r->drums.enabled = true;
     if (source.song) r->song = *source.song;
     r->song.enabled = songOn(source, fullSong);
     r->material = r->song.enabled ? loadSongMaterial(r->song) : std::make_unique<SongMaterial>();
@@ -172,12 +178,14 @@ std::string wavHeader(std::uint32_t frames) {
     return header;
 }
 
-// Clipped as the audio callback clips, faded over the file's last frames, truncated to 16 bits.
+// Clipped as the audio callback clips, faded over the file's last frames, truncated to 16 bits,
+// appended to `bytes`.
 void storeFrames(std::string& bytes, const float* mix, int count, std::int64_t first, std::int64_t total) {
-    for (int i = 0; i < count; ++i) {
+    std::size_t at = bytes.size();
+    bytes.resize(at + static_cast<std::size_t>(count) * 4);
+    for (int i = 0; i < count; ++i, at += 4) {
         const std::int64_t after = total - 1 - (first + i);
         const float fade = after >= fadeFrames ? 1.0f : static_cast<float>(after) / fadeFrames;
-        const std::size_t at = headerBytes + static_cast<std::size_t>(first + i) * 4;
         for (int c = 0; c < 2; ++c) {
             const auto value = static_cast<std::int16_t>(clipOutput(mix[2 * i + c]) * fade * 32767);
             put16(bytes, at + 2 * static_cast<std::size_t>(c), static_cast<std::uint16_t>(value));
@@ -264,20 +272,22 @@ std::unique_ptr<vora::Synth> makeRenderEngine(const ExportSource& source, const 
     return engine;
 }
 
-ExportResult renderExport(const std::string& path, bool fullSong, const ExportProgress& progress,
-                          const ExportSource& source) {
-    if (!exportHasMaterial(source, fullSong)) return ExportResult::NothingToRender;
+namespace {
+
+// The render itself, streamed into `file` in pieces of `stagingBytes`: a song of 64 bars at 40 BPM
+// is 74 MB of samples, far more than the handheld can hold at once.
+ExportResult renderInto(vora::FileWriter& file, bool fullSong, const ExportProgress& progress,
+                        const ExportSource& source) {
     const ExportLength length = exportLength(source, fullSong);
-    std::string bytes;
     std::unique_ptr<Render> render;
+    std::string staged;
     try {
-        bytes.resize(headerBytes + static_cast<std::size_t>(length.total) * 4);
         render = prepareRender(source, fullSong);
+        staged.reserve(stagingBytes + chunkFrames * 4);
     } catch (const std::bad_alloc&) {
-        // Up to 74 MB for 64 bars at 40 BPM: a small machine may not have that to spare.
         return ExportResult::WriteFailed;
     }
-    bytes.replace(0, headerBytes, wavHeader(static_cast<std::uint32_t>(length.total)));
+    staged = wavHeader(static_cast<std::uint32_t>(length.total));
 
     const FlushDenormals flushed;
     float mix[chunkFrames * 2];
@@ -288,12 +298,31 @@ ExportResult renderExport(const std::string& path, bool fullSong, const ExportPr
         const int limit = static_cast<int>(std::min<std::int64_t>(until - frame, chunkFrames));
         const int count = renderSequencedChunk(render->sequencer, render->instrument, mix, limit);
         if (count < 1) return ExportResult::WriteFailed; // a clock without tempo
-        storeFrames(bytes, mix, count, frame, length.total);
+        storeFrames(staged, mix, count, frame, length.total);
         frame += count;
+        if (staged.size() >= stagingBytes || frame == length.total) {
+            if (!file.write(staged)) return ExportResult::WriteFailed;
+            staged.clear();
+        }
         if (progress && !progress(frame, length.total)) return ExportResult::Cancelled;
     }
-    render.reset();
-    return vora::writeClaimedFile(path, bytes, false) ? ExportResult::Saved : ExportResult::WriteFailed;
+    return file.finish() ? ExportResult::Saved : ExportResult::WriteFailed;
+}
+
+} // namespace
+
+ExportResult renderExport(const std::string& path, bool fullSong, const ExportProgress& progress,
+                          const ExportSource& source) {
+    if (!exportHasMaterial(source, fullSong)) return ExportResult::NothingToRender;
+    const std::string temporary = path + ".tmp";
+    ExportResult result = ExportResult::WriteFailed;
+    {
+        vora::FileWriter file;
+        if (file.open(temporary)) result = renderInto(file, fullSong, progress, source);
+    }
+    if (result == ExportResult::Saved && !vora::renameFile(temporary, path)) result = ExportResult::WriteFailed;
+    if (result != ExportResult::Saved) vora::discardTemporary(temporary);
+    return result;
 }
 
 ExportResult claimExportName(bool fullSong, int patternSlot, std::string& path) {

@@ -224,6 +224,9 @@ TEST_F(ProjectTest, ASavedProjectLoadsBackEverything) {
     EXPECT_EQ(exportBars, 3);
     EXPECT_EQ(status, "PRESET LOADED");
     EXPECT_EQ(currentPatternName, "NIGHT SET");
+    // No sound of the project has a name of its own: none of the replaced sounds' names stays.
+    EXPECT_EQ(trackSoundNames,
+              (std::array<std::string, 3>{"NIGHT SET SYNTH 1", "NIGHT SET SYNTH 2", "NIGHT SET SYNTH 3"}));
 }
 
 TEST_F(ProjectTest, ASlotKeepsOnlyItsNewestFolderUnlessAnotherSlotNamesTheOld) {
@@ -402,8 +405,12 @@ TEST_F(ProjectTest, DemoThreeIsReadFromItsFactoryFolderAndNamesTheMusic) {
     EXPECT_FALSE(loadProject()) << "no demo folder yet";
     fs::create_directories("Projects/Factory");
     fs::copy("Projects/" + onlySaveFolder(), "Projects/Factory/Demo-3", fs::copy_options::recursive);
+    // A folder may name its sounds.
+    writeTextFile("Projects/Factory/Demo-3/synth2.zanto.name", "GLASS BELLS\n");
     ASSERT_TRUE(loadProject());
     EXPECT_EQ(currentPatternName, "Glass Circuit");
+    EXPECT_EQ(trackSoundNames[0], "Glass Circuit SYNTH 1");
+    EXPECT_EQ(trackSoundNames[1], "GLASS BELLS");
     expectSameMusic(Music::now(), saved);
 }
 

@@ -413,14 +413,64 @@ TEST_F(WavExport, NamesAreClaimedInOrderUpToTheLimit) {
     }
 }
 
+TEST_F(WavExport, AnotherProgramReadsTheFileAsWritten) {
+    // sox (Debian's package, installed by the test command) stands for "any audio program".
+    oneNote(120, 4);
+    exportRoll(false, 0);
+    ASSERT_EQ(status, "SAVED Exports/Pattern-1-1.wav");
+    const auto soxi = [](const char* option) {
+        ProcessOptions options;
+        options.args = {option, "Exports/Pattern-1-1.wav"};
+        const ProcessResult result = runProcess("/usr/bin/soxi", options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out.substr(0, result.out.find('\n'));
+    };
+    EXPECT_EQ(soxi("-t"), "wav");
+    EXPECT_EQ(soxi("-r"), "48000");
+    EXPECT_EQ(soxi("-c"), "2");
+    EXPECT_EQ(soxi("-b"), "16");
+    EXPECT_EQ(soxi("-e"), "Signed Integer PCM");
+    EXPECT_EQ(soxi("-s"), std::to_string(384000 + tailFrames));
+}
+
+TEST_F(WavExport, ASongExportPlaysTheDrumsAsStartOnTheSongPageDoes) {
+    // START on the SONG page switches the drums on; the song's export must not leave them out.
+    std::string files[2];
+    for (int enabled = 0; enabled < 2; ++enabled) {
+        resetProgram();
+        drums = factoryDrums(0);
+        drums.enabled = enabled;
+        song.bars = 1;
+        const std::string path = "song" + std::to_string(enabled) + ".wav";
+        ASSERT_EQ(renderExport(path, true), ExportResult::Saved);
+        EXPECT_EQ(drums.enabled, enabled != 0);
+        files[enabled] = readTextFile(path);
+    }
+    const Wav wav = readWav("song0.wav");
+    EXPECT_GT(*std::max_element(wav.samples.begin(), wav.samples.end()), 3000);
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
 TEST_F(WavExport, AFailedWriteLeavesNoFileAndSaysSo) {
+    // Steps of the file layer; a write counts its calls, so a write failing after the first
+    // megabyte of a streamed render is among them.
     static vora::FileStep failing;
-    for (vora::FileStep step : {vora::FileStep::Open, vora::FileStep::Write, vora::FileStep::Flush,
-                                vora::FileStep::Close, vora::FileStep::Rename}) {
-        SCOPED_TRACE(static_cast<int>(step));
-        failing = step;
-        vora::setFileFault([](vora::FileStep at, const std::string&) { return at == failing; });
-        oneNote(240, 1);
+    static int writesBeforeFault;
+    struct Case {
+        vora::FileStep step;
+        int writesBefore;
+    };
+    for (const Case c : {Case{vora::FileStep::Open, 0}, Case{vora::FileStep::Write, 0},
+                         Case{vora::FileStep::Write, 4}, Case{vora::FileStep::Flush, 0},
+                         Case{vora::FileStep::Close, 0}, Case{vora::FileStep::Rename, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.step) * 10 + c.writesBefore);
+        failing = c.step;
+        writesBeforeFault = c.writesBefore;
+        vora::setFileFault([](vora::FileStep at, const std::string&) {
+            if (at != failing) return false;
+            return at != vora::FileStep::Write || writesBeforeFault-- == 0;
+        });
+        oneNote(120, 4);
         exportRoll(false, 0);
         vora::setFileFault(nullptr);
         EXPECT_EQ(status, "WAV EXPORT FAILED");

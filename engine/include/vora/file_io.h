@@ -19,6 +19,29 @@ bool writeFileReplacing(const std::string& path, std::string_view bytes);
 // renames it into place. False when any step fails; a partly written file may be left.
 bool writeFileSynced(const std::string& path, std::string_view bytes);
 
+// A file written piece by piece, for data too large to hold whole (a long WAV export): created or
+// truncated at open, flushed to the card at finish. Every step goes through the same fault seam as
+// the whole-file writers. A writer destroyed before finish() closes its file and leaves it, as
+// writeFileSynced leaves a partly written one; the caller discards or renames it.
+class FileWriter {
+  public:
+    FileWriter() = default;
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter();
+
+    bool open(const std::string& path);
+    // False once any write failed; later writes then do nothing.
+    bool write(std::string_view bytes);
+    // Flushes and closes; true only when every step since open succeeded.
+    bool finish();
+
+  private:
+    int fd_ = -1;
+    bool ok_ = false;
+    std::string path_;
+};
+
 // Removes a temporary file a failed save left at `path`, when it is a plain file.
 void discardTemporary(const std::string& path);
 
