@@ -1,5 +1,6 @@
 #include <vora/file_io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -37,6 +38,7 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
 namespace {
 
 FileFault fileFault = nullptr;
+long long freeSpace = -1;
 
 bool faulty(FileStep step, const std::string& path) { return fileFault && fileFault(step, path); }
 
@@ -50,6 +52,12 @@ void removeTemporary(const std::string& path) {
 } // namespace
 
 void setFileFault(FileFault fault) { fileFault = fault; }
+
+long long setFreeSpace(long long bytes) {
+    const long long left = freeSpace;
+    freeSpace = bytes;
+    return left;
+}
 
 void discardTemporary(const std::string& path) { removeTemporary(path); }
 
@@ -75,8 +83,18 @@ bool FileWriter::write(std::string_view bytes) {
             ok_ = false;
             break;
         }
-        ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        std::size_t count = bytes.size() - written;
+        if (freeSpace >= 0) {
+            if (freeSpace == 0) {
+                errno = ENOSPC;
+                ok_ = false;
+                break;
+            }
+            count = std::min(count, static_cast<std::size_t>(freeSpace));
+        }
+        ssize_t n = ::write(fd_, bytes.data() + written, count);
         if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && freeSpace >= 0) freeSpace -= n;
         if (n <= 0)
             ok_ = false;
         else
@@ -104,6 +122,33 @@ bool writeFileSynced(const std::string& path, std::string_view bytes) {
 bool renameFile(const std::string& from, const std::string& to) {
     if (faulty(FileStep::Rename, to)) return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool writeFilesReplacing(const std::vector<FileContent>& files) {
+    bool ok = true;
+    for (const FileContent& file : files)
+        if (ok) ok = writeFileSynced(file.path + ".tmp", file.bytes);
+    // What a rename would replace, to be put back when a later rename fails. Files of one save are
+    // small (a pattern of 64 bars is the largest, a few megabytes).
+    constexpr std::size_t previousLimit = 64u << 20;
+    std::size_t renamed = 0;
+    std::vector<std::string> previous(files.size());
+    std::vector<bool> existed(files.size(), false);
+    for (; ok && renamed < files.size(); ++renamed) {
+        const FileContent& file = files[renamed];
+        existed[renamed] = readWholeFile(file.path, previous[renamed], previousLimit);
+        if (!renameFile(file.path + ".tmp", file.path)) ok = false;
+        if (!ok) break;
+    }
+    if (ok) return true;
+    for (std::size_t k = 0; k < renamed; ++k) {
+        if (existed[k])
+            writeClaimedFile(files[k].path, previous[k], false);
+        else
+            std::remove(files[k].path.c_str());
+    }
+    for (const FileContent& file : files) removeTemporary(file.path + ".tmp");
+    return false;
 }
 
 bool writeFileReplacing(const std::string& path, std::string_view bytes) {

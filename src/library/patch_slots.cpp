@@ -100,26 +100,6 @@ void prepareMaterial(PreparedSoundSlot& slot) {
     }
 }
 
-// The assets file in place is kept in memory until the new preset is in place too, so that a
-// failed save can put the slot back as it was.
-struct PreviousAssets {
-    bool existed = false;
-    std::string text;
-};
-
-PreviousAssets readPrevious(const std::string& path) {
-    PreviousAssets previous;
-    previous.existed = vora::readWholeFile(path, previous.text, maxAssetsBytes);
-    return previous;
-}
-
-void restore(const std::string& path, const PreviousAssets& previous) {
-    if (previous.existed)
-        vora::writeFileReplacing(path, previous.text);
-    else
-        std::remove(path.c_str());
-}
-
 } // namespace
 
 std::string userSoundPath(int track, int slot) {
@@ -129,23 +109,17 @@ std::string userSoundPath(int track, int slot) {
     return path + ".zanto";
 }
 
-bool savePatchSlot(const std::string& path, int track) {
+std::vector<vora::FileContent> soundSlotFiles(const std::string& path, int track) {
     if (track < 0 || track > 2) track = selectedSynthTrack;
-    const std::string presetTemporary = path + ".tmp";
-    const std::string assetsPath = path + ".wavrefs";
-    const std::string assetsTemporary = assetsPath + ".tmp";
-    const bool written = vora::writeFileSynced(presetTemporary, vora::formatPreset(trackSound(track))) &&
-                         vora::writeFileSynced(assetsTemporary, writeAssets(currentAssets(track)));
-    if (written) {
-        const PreviousAssets previous = readPrevious(assetsPath);
-        if (vora::renameFile(assetsTemporary, assetsPath)) {
-            if (vora::renameFile(presetTemporary, path)) return true;
-            restore(assetsPath, previous);
-        }
-    }
-    vora::discardTemporary(presetTemporary);
-    vora::discardTemporary(assetsTemporary);
-    return false;
+    // The WAV list goes into place before the preset that names it.
+    return {{path + ".wavrefs", writeAssets(currentAssets(track))},
+            {path, vora::formatPreset(trackSound(track))}};
+}
+
+bool savePatchSlot(const std::string& path, int track) {
+    try {
+        return vora::writeFilesReplacing(soundSlotFiles(path, track));
+    } catch (const std::exception&) { return false; }
 }
 
 bool prepareSoundSlot(const std::string& path, int track, PreparedSoundSlot& out) {

@@ -6,6 +6,7 @@
 #include "files/sound_assets.h"
 #include "library/assets_file.h"
 
+#include <vora/file_io.h>
 #include <vora/preset.h>
 
 #include <string>
@@ -20,6 +21,8 @@ std::string userSoundPath(int track, int slot);
 // Saves track 0..2's sound (-1: the selected track's) to the slot at `path`. A failed save leaves
 // the slot exactly as it was.
 bool savePatchSlot(const std::string& path, int track);
+// The files of that save (the WAV list, then the preset), for a save that writes more beside them.
+std::vector<vora::FileContent> soundSlotFiles(const std::string& path, int track);
 // Loads the slot at `path` into the selected track, with the WAV files it names. False, with
 // "NO VALID ENGINE PRESET" and nothing changed, when the preset cannot be read; a WAV that cannot
 // be loaded only shows in the status line. Takes the audio lock itself, for the swap alone.

@@ -6,7 +6,9 @@
 
 #include <vora/file_io.h>
 
+#include <exception>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr std::size_t maxNameBytes = 256;
@@ -33,12 +35,16 @@ void readSessionPatterns() {
 }
 
 bool writeSessionPatterns() {
-    bool ok = true;
-    for (int track = 0; track < 3; ++track) {
-        PianoRoll copy = trackPattern(track);
-        // The clock is not part of the pattern: it starts stopped next time.
-        copy.stop([](int, int) {});
-        ok = writePattern(copy, sessionPatternPath(track)) && ok;
-    }
-    return vora::writeFileReplacing(sessionPatternPath(0) + nameSuffix, currentPatternName + "\n") && ok;
+    try {
+        std::vector<vora::FileContent> files;
+        for (int track = 0; track < 3; ++track) {
+            PianoRoll copy = trackPattern(track);
+            // The clock is not part of the pattern: it starts stopped next time.
+            copy.stop([](int, int) {});
+            files.push_back({sessionPatternPath(track), encodePattern(copy)});
+        }
+        files.push_back({sessionPatternPath(0) + nameSuffix, currentPatternName + "\n"});
+        // One session: a failure part way keeps the previous three patterns and their name.
+        return vora::writeFilesReplacing(files);
+    } catch (const std::exception&) { return false; }
 }

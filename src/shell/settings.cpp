@@ -45,9 +45,10 @@ void readSettings() {
 }
 
 bool saveSettings() {
-    bool ok =
-        vora::writeFileReplacing("audio-output.txt", std::string(audioPreferences[audioPreference]) + "\n");
-    ok = vora::writeFileReplacing("midi-channel.txt", std::to_string(midiInputChannel) + "\n") && ok;
+    // Both or neither: a save that fails half way must not leave one setting changed.
+    const bool ok = vora::writeFilesReplacing(
+        {{"audio-output.txt", std::string(audioPreferences[audioPreference]) + "\n"},
+         {"midi-channel.txt", std::to_string(midiInputChannel) + "\n"}});
     status = ok ? "SETTINGS SAVED - RESTART FOR AUDIO" : "SETTINGS SAVE FAILED";
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "ui/drum_input.h"
 
+#include "sequencer/drum_file.h"
 #include "sequencer/drums.h"
 #include "sequencer/song_live.h"
 #include "sequencer/transport.h"
@@ -11,6 +12,7 @@
 
 #include <vora/file_io.h>
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -30,8 +32,11 @@ std::string slotName() {
 void saveSlot() {
     const std::string path = drumSlotPath();
     // Only the main thread changes the pattern and the names, so they are read without the lock.
-    // The slot counts as saved only with its name beside it: the song lists it by that name.
-    const bool saved = saveDrumFile(path) && vora::writeFileReplacing(path + ".name", slotName() + "\n");
+    // The slot is saved only with its name beside it (the song lists it by that name), or not at all.
+    bool saved = false;
+    try {
+        saved = vora::writeFilesReplacing({{path, encodeDrumFile(drums, drumFiles)}, {path + ".name", slotName() + "\n"}});
+    } catch (const std::exception&) {}
     status = saved ? "DRUM PATTERN SAVED" : drumSaveFailed;
 }
 

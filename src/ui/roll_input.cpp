@@ -16,6 +16,7 @@
 
 #include <vora/file_io.h>
 
+#include <exception>
 #include <string>
 
 namespace {
@@ -29,9 +30,11 @@ void saveSongSlot() {
     lockPlayback();
     const PianoRoll copy = editPattern();
     unlockPlayback();
-    // The slot counts as saved only with its name beside it: the song shows that name.
-    const bool saved =
-        writePattern(copy, path) && vora::writeFileReplacing(path + ".name", currentPatternName + "\n");
+    // The slot is saved only with its name beside it (the song shows that name), or not at all.
+    bool saved = false;
+    try {
+        saved = vora::writeFilesReplacing({{path, encodePattern(copy)}, {path + ".name", currentPatternName + "\n"}});
+    } catch (const std::exception&) {}
     status = saved ? "SONG PATTERN SLOT SAVED" : "SONG PATTERN SAVE FAILED";
 }
 

@@ -8,6 +8,7 @@
 #include "shell/tracks.h"
 #include "ui/buttons.h"
 
+#include <exception>
 #include <sys/stat.h>
 
 namespace {
@@ -22,13 +23,14 @@ bool fileExists(const std::string& path) {
 void saveSoundSlot() {
     const int track = selectedSynthTrack;
     const std::string path = userSoundPath(track, presetSlot);
-    if (!savePatchSlot(path, -1)) {
-        status = "PRESET SAVE FAILED";
-        return;
-    }
-    // The sound is safe; a name that cannot be written only leaves the slot called USER SOUND.
-    writeStoredName(path, trackSoundNames[static_cast<std::size_t>(track)]);
-    status = "PRESET SAVED";
+    // The sound and its name go in together, so that a slot never shows a name of another sound.
+    bool saved = false;
+    try {
+        std::vector<vora::FileContent> files = soundSlotFiles(path, -1);
+        files.push_back({path + ".name", trackSoundNames[static_cast<std::size_t>(track)] + "\n"});
+        saved = vora::writeFilesReplacing(files);
+    } catch (const std::exception&) {}
+    status = saved ? "PRESET SAVED" : "PRESET SAVE FAILED";
 }
 
 void recallSoundSlot() {

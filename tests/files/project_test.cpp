@@ -10,7 +10,7 @@
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/tracks.h"
-#include "support/fixtures.h"
+#include "support/engine_fixture.h"
 #include "support/wave_bytes.h"
 #include "ui/screen_state.h"
 
@@ -115,32 +115,13 @@ void note(PianoRoll& roll, int tick, int pitch, int velocity, int length) {
         static_cast<std::uint8_t>(velocity), static_cast<std::uint16_t>(length)};
 }
 
-class ProjectTest : public TempDirTest {
+class ProjectTest : public EngineTest {
   protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        resetScreenState();
-        ASSERT_TRUE(makeDemoBank());
-        synth = std::make_unique<vora::Synth>(48000.0f);
-        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
-            engine->setGranularBank(bank.get());
-            installWavetableBanks(*engine);
-        }
-        importedTables = {};
-        activeTables.fill(nullptr);
+        EngineTest::SetUp();
         writeBytes("DrumSamples/kit/kick.wav", wave_bytes::simpleWave(300, 44100));
         writeBytes("Samples/table.wav", wave_bytes::floatWave(tableCycles()));
     }
-    void TearDown() override {
-        vora::setFileFault(nullptr);
-        for (auto& engine : extraSynths) engine.reset();
-        synth.reset();
-        activeTables.fill(nullptr);
-        resetScreenState();
-        TempDirTest::TearDown();
-    }
-
     // A piece of music in which every part differs from the defaults and from the other scene.
     static void sceneA() {
         patch = vora::sanitize(vora::qel::factoryPreset(3));

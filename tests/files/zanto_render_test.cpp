@@ -9,7 +9,7 @@
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/tracks.h"
-#include "support/fixtures.h"
+#include "support/engine_fixture.h"
 #include "ui/screen_state.h"
 
 #include <filesystem>
@@ -19,26 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ZantoRender : public TempDirTest {
+class ZantoRender : public EngineTest {
   protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        resetScreenState();
-        ASSERT_TRUE(makeDemoBank());
-        synth = std::make_unique<vora::Synth>(48000.0f);
-        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
-            engine->setGranularBank(bank.get());
-            installWavetableBanks(*engine);
-        }
-    }
-    void TearDown() override {
-        for (auto& engine : extraSynths) engine.reset();
-        synth.reset();
-        resetScreenState();
-        TempDirTest::TearDown();
-    }
-
     static ProcessResult render(const std::vector<std::string>& args) {
         ProcessOptions options;
         options.args = args;

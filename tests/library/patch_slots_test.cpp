@@ -9,7 +9,7 @@
 #include "shell/extra_fx.h"
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
-#include "support/fixtures.h"
+#include "support/engine_fixture.h"
 #include "support/wave_bytes.h"
 
 #include <vora/factory_bank.h>
@@ -63,21 +63,10 @@ std::vector<float> renderNote(const vora::Preset& sound) {
     return out;
 }
 
-class PatchSlotsTest : public TempDirTest {
+class PatchSlotsTest : public EngineTest {
   protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        ASSERT_TRUE(makeDemoBank());
-        synth = std::make_unique<vora::Synth>(48000.0f);
-        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
-            engine->setGranularBank(bank.get());
-            installWavetableBanks(*engine);
-        }
-        importedTables = {};
-        activeTables.fill(nullptr);
-        activeFiles.fill("");
-        tableFiles.fill("");
+        EngineTest::SetUp();
         selectedSynthTrack = 0;
         patch = vora::qel::factoryPreset(3);
         extraPatches = {vora::qel::factoryPreset(57), vora::qel::factoryPreset(64)};
@@ -89,14 +78,8 @@ class PatchSlotsTest : public TempDirTest {
         std::filesystem::create_directories("Samples");
     }
     void TearDown() override {
-        vora::setFileFault(nullptr);
-        for (auto& engine : extraSynths) engine.reset();
-        synth.reset();
-        activeTables.fill(nullptr);
-        activeFiles.fill("");
-        tableFiles.fill("");
         selectedSynthTrack = 0;
-        TempDirTest::TearDown();
+        EngineTest::TearDown();
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vora {
 
@@ -14,6 +15,19 @@ bool readWholeFile(const std::string& path, std::string& out, std::size_t maxByt
 // Writes `bytes` to path + ".tmp", flushes it and renames it over `path`. On any failure the
 // temporary file is removed and whatever was at `path` before is left as it was.
 bool writeFileReplacing(const std::string& path, std::string_view bytes);
+
+// One file of a save that writes several.
+struct FileContent {
+    std::string path;
+    std::string bytes;
+};
+
+// Replaces several files as one save, for files that belong together (a sound and its WAV list,
+// a pattern and its name): every file is written to path + ".tmp" first, and only when all are on
+// the card are they renamed into place, in the given order. When a rename fails, the files
+// already renamed get their previous contents back (or are removed when there were none). False
+// on any failure, with no temporary file left.
+bool writeFilesReplacing(const std::vector<FileContent>& files);
 
 // Writes `bytes` to `path` itself (created or truncated) and flushes it to the card; the caller
 // renames it into place. False when any step fails; a partly written file may be left.
@@ -54,6 +68,11 @@ enum class FileStep { Open, Write, Flush, Close, Rename };
 // answers true, exactly as if the system call had failed. Null in the program.
 using FileFault = bool (*)(FileStep step, const std::string& path);
 void setFileFault(FileFault fault);
+// A test seam for a full card: while `bytes` is not negative, every writer together may put only
+// that many more bytes on the card; a write beyond it stores what fits and then fails, as a write
+// on a full card does (ENOSPC). Negative (the program's setting) means no limit. Returns what was
+// left of the previous setting.
+long long setFreeSpace(long long bytes);
 
 enum class CreateResult { Created, Exists, Failed };
 
