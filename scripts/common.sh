@@ -60,6 +60,12 @@ prepare_workdir() {
         rm -rf "$work/MIDI/Factory"
         cp -r "$build_folder/MIDI/Factory" "$work/MIDI/"
     fi
+    # The demo projects likewise: Projects/Factory is the build's alone; the user's slots and save
+    # folders beside it stay.
+    if [ -d "$build_folder/Projects/Factory" ]; then
+        rm -rf "$work/Projects/Factory"
+        cp -r "$build_folder/Projects/Factory" "$work/Projects/"
+    fi
     [ -e "$work/audio-output.txt" ] || echo auto >"$work/audio-output.txt"
     [ -e "$work/midi-channel.txt" ] || echo 0 >"$work/midi-channel.txt"
 }

@@ -117,30 +117,6 @@ void dropPreviousFolder(const std::optional<ProjectManifest>& previous, const st
     if (realFolder(folder)) removeSaveFolder(folder);
 }
 
-bool writeProjectFiles(const std::string& folder) {
-    std::array<PianoRoll, 3> rolls;
-    {
-        PlaybackLock hold;
-        for (int track = 0; track < 3; ++track) rolls[static_cast<std::size_t>(track)] = trackPattern(track);
-    }
-    if (!savePatchSlot(trackFile(folder, "synth", 0), 0) ||
-        !writePattern(rolls[0], trackFile(folder, "roll", 0)) ||
-        !saveDrumFile(inFolder(folder, "drums.zanto")))
-        return false;
-    for (int track = 1; track < 3; ++track)
-        if (!savePatchSlot(trackFile(folder, "synth", track), track) ||
-            !writePattern(rolls[static_cast<std::size_t>(track)], trackFile(folder, "roll", track)))
-            return false;
-    SongMixer mixer;
-    SongArrangement arrangement;
-    {
-        PlaybackLock hold;
-        mixer = trackMixer;
-        arrangement = song;
-    }
-    return vora::writeFileReplacing(inFolder(folder, "song.zanto"), writeSong(mixer, arrangement));
-}
-
 // Everything a project brings, read and decoded before any of the running state changes.
 struct LoadedProject {
     SongMixer mixer;
@@ -228,6 +204,30 @@ std::string projectSlotName() {
     } catch (const std::exception&) { return projectDisplayName(std::nullopt); }
 }
 
+bool saveProjectFolder(const std::string& folder) {
+    std::array<PianoRoll, 3> rolls;
+    {
+        PlaybackLock hold;
+        for (int track = 0; track < 3; ++track) rolls[static_cast<std::size_t>(track)] = trackPattern(track);
+    }
+    if (!savePatchSlot(trackFile(folder, "synth", 0), 0) ||
+        !writePattern(rolls[0], trackFile(folder, "roll", 0)) ||
+        !saveDrumFile(inFolder(folder, "drums.zanto")))
+        return false;
+    for (int track = 1; track < 3; ++track)
+        if (!savePatchSlot(trackFile(folder, "synth", track), track) ||
+            !writePattern(rolls[static_cast<std::size_t>(track)], trackFile(folder, "roll", track)))
+            return false;
+    SongMixer mixer;
+    SongArrangement arrangement;
+    {
+        PlaybackLock hold;
+        mixer = trackMixer;
+        arrangement = song;
+    }
+    return vora::writeFileReplacing(inFolder(folder, "song.zanto"), writeSong(mixer, arrangement));
+}
+
 bool saveProject(const std::string& name) {
     if (isDemoProject() || projectSlot < 0) return false;
     if (::mkdir(projectsFolder.c_str(), 0755) != 0 && errno != EEXIST) return false;
@@ -238,7 +238,7 @@ bool saveProject(const std::string& name) {
     std::optional<ProjectManifest> previous;
     try {
         previous = readSlotManifest(projectSlot);
-        saved = writeProjectFiles(folder) &&
+        saved = saveProjectFolder(folder) &&
                 vora::writeFileReplacing(projectManifest(), writeManifest(word, name));
     } catch (const std::exception&) { saved = false; }
     if (!saved) {

@@ -28,6 +28,11 @@ int demoProjectIndex();
 // "UNTITLED PROJECT" or the name's first 24 characters.
 std::string projectSlotName();
 
+// Writes the three sounds, the patterns, the drums and the song with its mixer into `folder`,
+// which must exist; the files are those of a project folder, each put in place through a
+// temporary file. False at the first file that cannot be written (the ones before it stay).
+bool saveProjectFolder(const std::string& folder);
+
 // Saves everything into a new save folder and points the selected user slot's manifest at it;
 // the slot's previous folder is removed unless another slot names it. False for a demo, and
 // whenever a step fails: then the slot's manifest and folder are as they were and the new folder
