@@ -30,12 +30,25 @@ build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libasou
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps
     python3-mido sox)
 
-# build <folder> <build type> [extra cmake options...]
-build() {
+# configure <folder> <build type> [extra cmake options...]
+configure() {
     local folder="$1" type="$2"
     shift 2
     cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$folder"
+}
+
+# build <folder> <build type> [extra cmake options...]: every target, tools and tests included.
+build() {
+    configure "$@"
+    cmake --build "$1"
+}
+
+# build_player <folder> <build type> [extra cmake options...]: only the program and the files it
+# reads from its working folder (the `assets` target: glyph sheet, factory samples, drum kits and
+# MIDI patterns). The tools and benchmarks a player never runs are left out.
+build_player() {
+    configure "$@"
+    cmake --build "$1" --target zanto assets
 }
 
 # Prepares the working folder: everything the program reads, and the folders it saves into.

@@ -3,7 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${build_packages[@]}"
-build "$root/build/release" Release -DZANTO_TESTS=OFF -DZANTO_BENCH=OFF
+build_player "$root/build/release" Release -DZANTO_TESTS=OFF -DZANTO_BENCH=OFF
 prepare_workdir "$root/work" "$root/build/release"
 
 cd "$root/work"

@@ -31,6 +31,7 @@
 #include "ui/screen.h"
 #include "ui/screen_state.h"
 #include "ui/song_input.h"
+#include "ui/splash.h"
 #include "ui/xy_editor.h"
 
 #include <vora/synth.h>
@@ -486,6 +487,9 @@ std::vector<Scene> scenes() {
         status = "TYPE A NAME";
         onPage(rollPage);
     });
+    // Half way through the splash: the bars are drawn in full and the progress line half filled.
+    add(
+        "splash", [] {}, [] { drawSplashFrame(1500); });
     add(
         "18-roll-pattern-browser-empty",
         [] {

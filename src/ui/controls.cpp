@@ -101,6 +101,8 @@ std::vector<Control> editControls() {
     }
 }
 
+Control sampleLevelControl() { return knob("LEVEL", sampleLevel, 0, sampleLevelMax, sampleLevelStep); }
+
 int controlRows() {
     if (page == samplePage) return sampleRows;
     return std::max(1, static_cast<int>(editControls().size()));
@@ -109,7 +111,7 @@ int controlRows() {
 void adjust(int dir) {
     if (page == samplePage) {
         if (row == 0) sampleEnabled = !sampleEnabled;
-        if (row == 1) sampleLevel = steppedValue(sampleLevel, 0, sampleLevelMax, sampleLevelStep, dir);
+        if (row == 1) sampleLevelControl().change(dir);
         return;
     }
     std::vector<Control> rows = editControls();

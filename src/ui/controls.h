@@ -61,6 +61,9 @@ std::vector<Control> synthControls(int page, vora::Preset& preset);
 std::vector<Control> effectMenu();
 // Rows of the current page.
 std::vector<Control> editControls();
+// The SAMPLE page's LEVEL row (the sample layer's level), shown and stepped as a knob; the page's
+// other rows are not `Control`s.
+Control sampleLevelControl();
 // Number of rows of the current page: 6 on SAMPLE, otherwise the list size but at least 1.
 int controlRows();
 // Steps the current row by dir (-1 or +1) and hands the edited sound to the selected engine.

@@ -62,8 +62,10 @@ std::vector<std::string> controlLines(const std::vector<Control>& controls, int 
 }
 
 std::vector<std::string> sampleLines(bool recordingMic) {
+    // The level stands in the value column of every other page, shown as their knobs show values.
+    const std::string level = controlLines({sampleLevelControl()}, largeChars).front();
     return {sampleEnabled ? "SAMPLE ON" : "SAMPLE OFF",
-            val("LEVEL", sampleLevel),
+            level,
             recordingMic ? "STOP MIC RECORDING" : "RECORD MIC (A)",
             "X: OPEN WAV BROWSER",
             "8 SAMPLE VOICES",

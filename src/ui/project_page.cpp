@@ -73,7 +73,9 @@ void drawProject() {
     drawText(lineX, 145, placeTitle(), 2, palette::accent);
     drawText(lineX, 235, placeName(), 1, lineColour);
     drawText(lineX, 285, "LEFT/RIGHT SELECT PROJECT   A LOAD", 1, lineColour);
-    drawText(lineX, 310, isDemoProject() ? "SELECT A USER SLOT TO SAVE A COPY" : "SELECT SAVE TO USER SLOT",
+    // "CHOOSE", not "SELECT": the line below a slot names the SELECT key, which on a demo only
+    // answers with a hint.
+    drawText(lineX, 310, isDemoProject() ? "CHOOSE A USER SLOT TO SAVE A COPY" : "SELECT SAVE TO USER SLOT",
              1, lineColour);
     drawText(lineX, 335, "ROLL: OPEN SELECT MENU TO PICK A SYNTH TRACK", 1, lineColour);
     drawText(lineX, 385, "OSC / FILTER / LFO EDIT THE SELECTED SYNTH", 1, lineColour);

@@ -424,12 +424,36 @@ void drawRoll(const PianoRoll& pattern) {
     drawNotes(pattern, firstTick, grid, top);
     outline(gridLeft + (rollStep - firstTick) / grid * columnPitch, gridTop + (top - rollPitch) * rowPitch,
             cellWidth, cellHeight, cursorLine, cursorColour);
-    drawText(32, 648, "D-PAD CURSOR   A NOTE   Y PREVIEW   START PLAY/STOP", 1, palette::secondary);
-    drawText(32, 675,
-             rollEdit == RollEdit::Export ? "LEFT/RIGHT BARS   UP/DOWN GRAIN GEN   A RENDER   B MODE"
-                                          : "R2 ROLL MENU   X REC   B EDIT MODE",
-             1, palette::secondary);
+    drawText(32, 648, rollFirstHint(), 1, palette::secondary);
+    drawText(32, 675, rollSecondHint(), 1, palette::secondary);
     drawText(32, 716, statusLineText(), 1, palette::statusText);
+}
+
+std::string rollFirstHint() {
+    // Only the GRID mode moves the cursor with all four directions; the others give Left and Right
+    // (or the whole d-pad) and A to what they edit, which the line above the grid names.
+    switch (rollEdit) {
+    case RollEdit::Grid:
+        return "D-PAD CURSOR   A NOTE   Y PREVIEW   START PLAY/STOP";
+    case RollEdit::Move:
+        return "D-PAD MOVE NOTE   A NOTE   Y PREVIEW   START PLAY/STOP";
+    case RollEdit::Bars:
+        return "UP/DOWN PITCH   LEFT/RIGHT BARS   A NEXT BAR   Y PREVIEW   START PLAY/STOP";
+    case RollEdit::Export:
+    case RollEdit::MidiImport:
+    case RollEdit::MidiExport:
+        return "Y PREVIEW   START PLAY/STOP";
+    default:
+        return std::string("UP/DOWN PITCH   LEFT/RIGHT ") +
+               rollEditNames[static_cast<std::size_t>(rollEdit)] + "   A NOTE   Y PREVIEW   START PLAY/STOP";
+    }
+}
+
+std::string rollSecondHint() {
+    if (rollEdit == RollEdit::Export) return "LEFT/RIGHT BARS   UP/DOWN GRAIN GEN   A RENDER   B MODE";
+    // SELECT and R2 belong to the song pattern slot in this mode, not to the menu.
+    if (rollEdit == RollEdit::Slot) return "SELECT SAVE   R2 LOAD   X REC   B EDIT MODE";
+    return "R2 ROLL MENU   X REC   B EDIT MODE";
 }
 
 void drawRollPage() {

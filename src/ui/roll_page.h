@@ -5,6 +5,7 @@
 #include "sequencer/piano_roll.h"
 
 #include <array>
+#include <string>
 
 enum class RollEdit {
     Grid,
@@ -49,3 +50,7 @@ void followSelectedTrack();
 // else the menu while it is open, else the roll of the selected track.
 void drawRollPage();
 void drawRoll(const PianoRoll& pattern);
+
+// The two help lines under the roll for the current edit mode.
+std::string rollFirstHint();
+std::string rollSecondHint();

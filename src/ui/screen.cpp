@@ -35,7 +35,8 @@ namespace {
 constexpr int visibleTabs = 8;
 constexpr std::size_t statusChars = 76;
 constexpr unsigned meterFall = 40;
-constexpr std::size_t fileNameChars = 54;
+// What fits beside the longest panel title ("WAVETABLE / FRAME STACK") with two spaces between.
+constexpr std::size_t fileNameChars = 38;
 constexpr std::size_t headerNameChars = 21;
 
 constexpr SDL_Color tabFill{24, 37, 48, 255};
@@ -72,17 +73,14 @@ void drawTabs() {
     }
 }
 
-// The file line under an oscillator's signal view: which WAV feeds a wavetable or granular source.
+// Which WAV feeds a wavetable or granular source, in the signal view's title row, flush right.
+// Under the panel the line had the 21 pixels between the panel and the output meter to itself,
+// touching both.
 void drawOscillatorFileLine() {
-    const vora::HybridOscillator& osc = editorPatch().osc[static_cast<std::size_t>(page)];
-    const bool wavetable = osc.source == vora::OscSource::Wavetable;
-    if (!wavetable && osc.source != vora::OscSource::Granular) return;
-    const auto& names = wavetable ? tableFiles : activeFiles;
-    const std::string name = osc.bank < names.size() ? names[osc.bank] : std::string();
-    const std::string text = name.empty() ? "X LOAD WAV   B BUILT-IN / SHARED"
-                                          : "WAV " + name.substr(0, fileNameChars) + "   X LOAD";
-    // At y 600 rather than 604: text there would reach into the output meter at y 620.
-    drawText(52, 600, text, 1, palette::secondary);
+    const std::string text = oscillatorFileLine();
+    if (text.empty()) return;
+    drawText(signalTitleRight - static_cast<int>(text.size()) * glyphWidth, signalTitleY, text, 1,
+             palette::secondary);
 }
 
 void drawListPage() {
@@ -92,7 +90,7 @@ void drawListPage() {
         return;
     }
     drawSignalView();
-    if (oscPage()) drawOscillatorFileLine();
+    drawOscillatorFileLine();
 }
 
 void drawMeter() {
@@ -129,15 +127,29 @@ int firstVisibleTab(const std::vector<int>& tabs, int currentPage) {
     return std::max(0, std::min(first, static_cast<int>(tabs.size()) - visibleTabs));
 }
 
+std::string oscillatorFileLine() {
+    if (!oscPage()) return "";
+    const vora::HybridOscillator& osc = editorPatch().osc[static_cast<std::size_t>(page)];
+    const bool wavetable = osc.source == vora::OscSource::Wavetable;
+    if (!wavetable && osc.source != vora::OscSource::Granular) return "";
+    const auto& names = wavetable ? tableFiles : activeFiles;
+    const std::string name = osc.bank < names.size() ? names[osc.bank] : std::string();
+    if (name.empty()) return "X LOAD WAV   B BUILT-IN / SHARED";
+    return "WAV " + name.substr(0, fileNameChars) + "   X LOAD";
+}
+
 std::string firstHelpLine() {
     if (browser && midiBrowser) return "LEFT/RIGHT GENRE   UP/DOWN FILE   Y PREVIEW   A LOAD   B BACK";
-    if (browser && drumBrowser) return "D-PAD SELECT   A OPEN / LOAD   Y PREVIEW   B BACK";
-    if (browser) return "D-PAD SELECT   A LOAD   B BACK";
+    // Left and Right do nothing in the file lists, so the hints name Up and Down only.
+    if (browser && drumBrowser) return "UP/DOWN SELECT   A OPEN / LOAD   Y PREVIEW   B BACK";
+    if (browser) return "UP/DOWN SELECT   A LOAD   B BACK";
     if (page == generatorPage)
         return grainEditMode ? "LEFT/RIGHT STEP   UP/DOWN NOTE   L2/R2 VEL   A MUTE"
                              : "D-PAD SETTINGS   A TOGGLE PLAY   B EDIT STEPS";
     if (page == trackPage) return trackPageHint;
     if (page == mixPage) return mixFirstHint;
+    // Y previews the chosen library sound there (the second line says so), not C4.
+    if (page == presetPage) return "L1/R1 PAGE   D-PAD EDIT   X WAV";
     return "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4";
 }
 
@@ -147,6 +159,10 @@ std::string secondHelpLine() {
     if (page == generatorPage) return "Y LOOP PREVIEW   X COPY TO ROLL   B SWITCH EDIT MODE";
     if (page == noisePage) return "L2 RECORD MIC   SELECT SAVE   R2 RECALL";
     if (page == mixPage) return mixSecondHint;
+    // L2 and R2 step through the effects, so R2 recalls nothing there; on the TRACK page it does
+    // nothing at all.
+    if (page == effectsPage) return "L2/R2 EFFECT   SELECT SAVE   START PANIC   MENU EXIT";
+    if (page == trackPage) return "SELECT SAVE   START PANIC   MENU EXIT";
     return "SELECT SAVE   R2 RECALL   START PANIC   MENU EXIT";
 }
 

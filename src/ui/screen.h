@@ -20,6 +20,9 @@ int firstVisibleTab(const std::vector<int>& tabs, int currentPage);
 // The help lines under the meter for the current page and overlay; empty where there is none.
 std::string firstHelpLine();
 std::string secondHelpLine();
+// On an OSC page whose source reads a WAV (wavetable, granular): the file it reads and the keys that
+// change it. Empty on other pages and sources.
+std::string oscillatorFileLine();
 // The status line: the first 76 characters of `status`.
 std::string statusLineText();
 // The status line while a microphone take runs: seconds recorded and the limit.

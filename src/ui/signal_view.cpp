@@ -26,8 +26,6 @@ constexpr int filterPage = 4;
 constexpr int lfoPage = 6;
 
 constexpr int panelTop = 490;
-constexpr int titleX = 52;
-constexpr int titleY = 498;
 // Curves are drawn around the oscilloscope's centre line, full scale 30 pixels up and down, which
 // keeps them clear of the title above and inside the panel below.
 constexpr int centreY = 552;
@@ -42,7 +40,7 @@ constexpr SDL_Color zeroLine{48, 68, 82, 255};
 constexpr SDL_Color meterTrack{31, 48, 61, 255};
 constexpr SDL_Color pointColour = palette::secondary;
 
-void title(const std::string& text) { drawText(titleX, titleY, text, 1, palette::secondary); }
+void title(const std::string& text) { drawText(signalTitleLeft, signalTitleY, text, 1, palette::secondary); }
 
 // Values from a sound that was never sanitized may be out of range or NaN; the view stays in its
 // panel whatever they are.
@@ -128,7 +126,7 @@ MeterReading readMeter(unsigned value) {
 int stageWidth(float seconds) { return 10 + static_cast<int>(80 * std::sqrt(held(seconds, 0, 5) / 5)); }
 
 void drawEnvelope(int x, const char* name, const vora::ADSRSettings& adsr, unsigned meterValue) {
-    drawText(x, titleY, name, 1, palette::secondary);
+    drawText(x, signalTitleY, name, 1, palette::secondary);
     const MeterReading reading = readMeter(meterValue);
     const int span = envelopeBottom - envelopeTop;
     const int sustainY = envelopeBottom - static_cast<int>(std::lround(held(adsr.sustain, 0, 1) * span));

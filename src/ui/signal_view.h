@@ -4,6 +4,11 @@
 
 #include <string>
 
+// The panel's title row: its title from the left edge, the oscillator's file line from the right.
+constexpr int signalTitleY = 498;
+constexpr int signalTitleLeft = 52;
+constexpr int signalTitleRight = 972;
+
 // Title of the LFO view for the selected LFO of the edited sound.
 std::string lfoViewTitle();
 // The selected LFO at phase 0..1, as the view draws it (-1..1).

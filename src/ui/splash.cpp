@@ -7,10 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 constexpr unsigned splashMs = 3000;
 constexpr unsigned frameMs = 24;
+constexpr int screenWidth = 1024;
+
+int centredX(std::string_view text, int size) {
+    return (screenWidth - static_cast<int>(text.size()) * glyphWidth * size) / 2;
+}
 } // namespace
 
 void drawSplashFrame(unsigned elapsedMs) {
@@ -23,9 +29,9 @@ void drawSplashFrame(unsigned elapsedMs) {
         int h = 12 + static_cast<int>(std::floor(std::fabs(wave) * 116.0));
         panel(64 + 14 * x, 421 - h / 2, 8, h, 246, 80 + 2 * x, 76);
     }
-    drawText(248, 235, "ZANTO CAIRN", 4, palette::accent);
-    drawText(404, 337, "HYBRID SYNTH", 1, SDL_Color{175, 196, 210, 255});
-    drawText(398, 557, makerWebAddress, 1);
+    drawText(centredX(splashTitle, 4), 235, splashTitle, 4, palette::accent);
+    drawText(centredX(splashSubtitle, 1), splashSubtitleY, splashSubtitle, 1, SDL_Color{175, 196, 210, 255});
+    drawText(centredX(makerWebAddress, 1), 557, makerWebAddress, 1);
     panel(312, 618, 400, 4, 41, 55, 65);
     int fill = static_cast<int>(std::min(elapsedMs, splashMs) * 400 / splashMs);
     panel(312, 618, fill, 4, palette::accent.r, palette::accent.g, palette::accent.b);

@@ -78,7 +78,7 @@ class ScreenReader {
     std::optional<std::string> rowValue(const Frame& frame, const std::string& label) const;
     std::string header(const Frame& frame) const { return text(frame, 745, 28, 12); }
     std::string status(const Frame& frame) const { return text(frame, 32, 716, 76); }
-    std::string splashLine(const Frame& frame) const { return text(frame, 404, 337, 12); }
+    std::string splashLine(const Frame& frame) const { return text(frame, 440, 320, 12); }
     std::string pageTitle(const Frame& frame) const { return text(frame, 32, 145, 21, 2); }
     // The TRACK page box drawn in the selected colour (0..2), or -1.
     int selectedTrackBox(const Frame& frame) const;

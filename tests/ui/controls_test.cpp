@@ -7,12 +7,18 @@
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
+#include "ui/parameter_pages.h"
 
 #include <vora/preset.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -265,6 +271,188 @@ TEST_F(ControlsTest, NoRowCanLeaveTheLegalRangeOrTheScreen) {
             }
         }
     }
+}
+
+// Where a row keeps its value in the sound, found by stepping the row and seeing which word of the
+// record changed: a row added later is measured without being named here.
+struct SoundField {
+    std::size_t offset;
+    bool isFloat; // else unsigned
+};
+
+using SoundBytes = std::array<unsigned char, sizeof(vora::Preset)>;
+
+SoundBytes soundBytes(const vora::Preset& sound) {
+    SoundBytes bytes;
+    std::memcpy(bytes.data(), &sound, bytes.size());
+    return bytes;
+}
+
+float fieldValue(const vora::Preset& sound, const SoundField& field) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(&sound) + field.offset;
+    if (field.isFloat) {
+        float value = 0;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    }
+    unsigned value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return static_cast<float>(value);
+}
+
+void setField(vora::Preset& sound, const SoundField& field, float value) {
+    unsigned char* at = reinterpret_cast<unsigned char*>(&sound) + field.offset;
+    if (field.isFloat) {
+        std::memcpy(at, &value, sizeof value);
+        return;
+    }
+    const unsigned whole = value > 0 ? static_cast<unsigned>(value) : 0;
+    std::memcpy(at, &whole, sizeof whole);
+}
+
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+bool isNumber(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+// The field that row k of the prepared page steps, when it is a number in the sound.
+std::optional<SoundField> boundField(const Sweep& s, std::size_t k) {
+    for (int dir : {1, -1}) {
+        prepare(s);
+        const std::string textBefore = editControls()[k].value;
+        if (!isNumber(textBefore)) return std::nullopt; // a choice: it wraps, it has no range
+        const SoundBytes before = soundBytes(editorPatch());
+        editControls()[k].change(dir);
+        const SoundBytes after = soundBytes(editorPatch());
+        const auto first = std::mismatch(before.begin(), before.end(), after.begin());
+        if (first.first == before.end()) continue;
+        const auto last = std::mismatch(before.rbegin(), before.rend(), after.rbegin());
+        const auto offset = static_cast<std::size_t>(first.first - before.begin()) & ~std::size_t{3};
+        const auto end = static_cast<std::size_t>(before.rend() - last.first);
+        EXPECT_LE(end, offset + 4) << "one press changed more than one field";
+        // The shown text tells a float from an unsigned: their bits read the other way show
+        // something else (the value changed, so at least one of the two is not zero).
+        const std::string textAfter = editControls()[k].value;
+        const auto readsAs = [&](bool isFloat) {
+            const SoundField field{offset, isFloat};
+            vora::Preset sound;
+            std::memcpy(&sound, before.data(), before.size());
+            const bool beforeFits = shown(fieldValue(sound, field)) == textBefore;
+            std::memcpy(&sound, after.data(), after.size());
+            return beforeFits && shown(fieldValue(sound, field)) == textAfter;
+        };
+        const bool isFloat = readsAs(true);
+        EXPECT_NE(isFloat, readsAs(false)) << "field type unclear at offset " << offset;
+        return SoundField{offset, isFloat};
+    }
+    return std::nullopt; // the row edits no part of the sound
+}
+
+// Where holding the row's press leaves its field.
+float rowEnd(const Sweep& s, std::size_t k, const SoundField& field, int dir) {
+    prepare(s);
+    for (int press = 0; press < 2000; ++press) {
+        const SoundBytes before = soundBytes(editorPatch());
+        editControls()[k].change(dir);
+        if (soundBytes(editorPatch()) == before) break;
+    }
+    return fieldValue(editorPatch(), field);
+}
+
+// The field's limit at one end as `sanitize` has it: what an out-of-range value is clamped to.
+float soundLimit(const Sweep& s, const SoundField& field, int dir) {
+    prepare(s);
+    vora::Preset sound = editorPatch();
+    setField(sound, field, dir > 0 ? 1e9f : -1e9f);
+    return fieldValue(vora::sanitize(sound), field);
+}
+
+std::string rowName(const Sweep& s, const std::vector<Control>& rows, std::size_t k) {
+    std::string name = pages[static_cast<std::size_t>(s.page)];
+    if (s.source >= 0) name = std::string("OSC ") + oscSourceNames[static_cast<std::size_t>(s.source)];
+    // The first row chooses what the rest edit.
+    if (s.page == effectsPage || s.page == 6) name += " " + rows.front().value;
+    return name + " / " + rows[k].label;
+}
+
+// A sound may hold more than some rows offer (a 20 s release where the row steps 0..5 s, from a
+// file or another program's sound). This lists those rows, and every press on such a value either
+// leaves it alone or brings it into the row's range: never further out, never a jump the other way.
+TEST_F(ControlsTest, RowsNarrowerThanTheSoundsLimitsNeverPushAValueFurtherOut) {
+    struct Narrower {
+        float rowLow, rowHigh;     // what the row steps within
+        float soundLow, soundHigh; // what sanitize lets the sound hold
+    };
+    const auto line = [](const std::string& row, const Narrower& n) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s: row %g..%g, sound %g..%g", row.c_str(),
+                      static_cast<double>(n.rowLow), static_cast<double>(n.rowHigh),
+                      static_cast<double>(n.soundLow), static_cast<double>(n.soundHigh));
+        return std::string(text);
+    };
+    const std::vector<std::string> expected = {
+        "FILTER / AMP ATTACK: row 0..5, sound 0..20",
+        "FILTER / AMP DECAY: row 0..5, sound 0..20",
+        "FILTER / AMP RELEASE: row 0..5, sound 0..20",
+        "FILTER / CUTOFF HZ: row 40..18000, sound 20..20000",
+        "FILTER / FILTER ATTACK: row 0..5, sound 0..20",
+        "FILTER / FILTER DECAY: row 0..5, sound 0..20",
+        "FILTER / FILTER RELEASE: row 0..5, sound 0..20",
+        "FILTER / RESONANCE: row 0..0.95, sound 0..1",
+        "NOISE / ATTACK: row 0.001..5, sound 0..20",
+        "NOISE / DECAY: row 0.001..5, sound 0..20",
+        "NOISE / RELEASE: row 0.001..5, sound 0..20",
+        "OSC ANALOG / LFO VIBRATO: row 0..1, sound 0..2",
+        "OSC PLUCK / DECAY: row 0.05..8, sound 0.05..12",
+    };
+    const auto inside = [](float value, float low, float high) {
+        const float slack = 1e-6f * std::max(1.0f, std::fabs(value));
+        return value >= low - slack && value <= high + slack;
+    };
+    std::map<std::string, std::string> found; // sorted by row, one line per row however many pages show it
+    int measured = 0;
+    for (const Sweep& s : sweeps()) {
+        prepare(s);
+        const std::size_t count = editControls().size();
+        for (std::size_t k = 0; k < count; ++k) {
+            prepare(s);
+            const std::string name = rowName(s, editControls(), k);
+            SCOPED_TRACE(name);
+            const std::optional<SoundField> field = boundField(s, k);
+            if (!field) continue;
+            ++measured;
+            const Narrower limits{rowEnd(s, k, *field, -1), rowEnd(s, k, *field, 1),
+                                  soundLimit(s, *field, -1), soundLimit(s, *field, 1)};
+            const bool lowNarrower = !inside(limits.soundLow, limits.rowLow, limits.rowHigh);
+            const bool highNarrower = !inside(limits.soundHigh, limits.rowLow, limits.rowHigh);
+            if (!lowNarrower && !highNarrower) continue;
+            found[name] = line(name, limits);
+            // A value at the sound's limit beyond the row's end, pressed further out, then back.
+            for (int dir : {-1, 1}) {
+                if (!(dir < 0 ? lowNarrower : highNarrower)) continue;
+                prepare(s);
+                setField(editorPatch(), *field, dir < 0 ? limits.soundLow : limits.soundHigh);
+                const SoundBytes atLimit = soundBytes(editorPatch());
+                editControls()[k].change(dir);
+                EXPECT_TRUE(soundBytes(editorPatch()) == atLimit) << "moved further out, dir " << dir;
+                editControls()[k].change(-dir);
+                const float back = fieldValue(editorPatch(), *field);
+                EXPECT_TRUE(inside(back, limits.rowLow, limits.rowHigh))
+                    << "dir " << -dir << " gave " << back;
+            }
+        }
+    }
+    EXPECT_GT(measured, 100); // the sweep reached the sound's rows at all
+    std::vector<std::string> list;
+    for (const auto& entry : found) list.push_back(entry.second);
+    EXPECT_EQ(list, expected);
 }
 
 TEST_F(ControlsTest, OperatorSelectionFollowsTheOperatorCount) {

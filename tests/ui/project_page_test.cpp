@@ -47,7 +47,7 @@ TEST_F(ProjectPageDrawing, EveryLineSitsInItsPlaceForSlotsAndDemos) {
          "PROJECT SLOT 5", "NIGHT SET", "SELECT SAVE TO USER SLOT",
          "X LOWER / Y RAISE TRACK LEVEL   LEVEL 35"},
         {"demo, track 3", 12, std::nullopt, 2, 1.0f, "DEMO 5 / 10", "Copper Steps",
-         "SELECT A USER SLOT TO SAVE A COPY", "X LOWER / Y RAISE TRACK LEVEL   LEVEL 100"},
+         "CHOOSE A USER SLOT TO SAVE A COPY", "X LOWER / Y RAISE TRACK LEVEL   LEVEL 100"},
     };
     std::string longStatus;
     for (int i = 0; i < 90; ++i) longStatus += static_cast<char>('A' + i % 26);

@@ -3,6 +3,7 @@
 #include "files/sound_assets.h"
 #include "shell/app.h"
 #include "shell/audio_stats.h"
+#include "shell/sample_layer.h"
 #include "shell/tracks.h"
 #include "ui/controls.h"
 #include "ui/drum_page.h"
@@ -159,6 +160,21 @@ TEST(ScreenRows, ValuesLineUpAndLongOnesStillFit) {
     EXPECT_EQ(lines[0], "TARGET " + std::string(40, 'X'));
 }
 
+// The SAMPLE page's level sits in the same value column as the rows of the sound pages.
+TEST_F(Screen, SampleLevelSharesTheValueColumnOfTheOtherPages) {
+    const auto valueColumn = [](const std::string& line, const std::string& label) {
+        EXPECT_EQ(line.substr(0, label.size()), label);
+        return line.find_first_not_of(' ', label.size());
+    };
+    page = 4;
+    const std::string cutoff = parameterLines(false)[1];
+    page = samplePage;
+    sampleLevel = 0.8f;
+    const std::string level = parameterLines(false)[1];
+    EXPECT_EQ(valueColumn(level, "LEVEL"), valueColumn(cutoff, "CUTOFF HZ")) << level << " / " << cutoff;
+    EXPECT_EQ(level.substr(valueColumn(level, "LEVEL")), "0.8");
+}
+
 TEST_F(Screen, LinesTooLongForLargeTextAreDrawnSmall) {
     const std::string longLine = "SOUND (A LOAD) " + std::string(30, 'W');
     drawListRows({{"SHORT", false}, {longLine, true}}, 132, false);
@@ -209,9 +225,11 @@ TEST_F(Screen, HelpLinesFollowThePageAndTheOpenBrowser) {
     const std::string plain = "SELECT SAVE   R2 RECALL   START PANIC   MENU EXIT";
     const Case cases[] = {
         {"osc", 0, false, false, false, false, false, "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4", plain},
-        {"preset", presetPage, false, false, false, false, false,
-         "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4",
+        {"preset", presetPage, false, false, false, false, false, "L1/R1 PAGE   D-PAD EDIT   X WAV",
          "Y PREVIEW   A LOAD SOUND   SELECT SAVE SLOT   R2 RECALL"},
+        {"effects", effectsPage, false, false, false, false, false,
+         "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4",
+         "L2/R2 EFFECT   SELECT SAVE   START PANIC   MENU EXIT"},
         {"noise", noisePage, false, false, false, false, false, "L1/R1 PAGE   D-PAD EDIT   X WAV   Y PLAY C4",
          "L2 RECORD MIC   SELECT SAVE   R2 RECALL"},
         {"grain", generatorPage, false, false, false, true, false,
@@ -220,12 +238,13 @@ TEST_F(Screen, HelpLinesFollowThePageAndTheOpenBrowser) {
         {"grain edit", generatorPage, false, false, false, true, true,
          "LEFT/RIGHT STEP   UP/DOWN NOTE   L2/R2 VEL   A MUTE",
          "Y LOOP PREVIEW   X COPY TO ROLL   B SWITCH EDIT MODE"},
-        {"track", trackPage, false, false, false, false, false, trackPageHint, plain},
-        {"wav browser", 4, true, false, false, false, false, "D-PAD SELECT   A LOAD   B BACK", ""},
+        {"track", trackPage, false, false, false, false, false, trackPageHint,
+         "SELECT SAVE   START PANIC   MENU EXIT"},
+        {"wav browser", 4, true, false, false, false, false, "UP/DOWN SELECT   A LOAD   B BACK", ""},
         {"pattern browser", rollPage, true, true, false, false, false,
          "LEFT/RIGHT GENRE   UP/DOWN FILE   Y PREVIEW   A LOAD   B BACK", ""},
         {"drum browser", drumPage, true, false, true, false, false,
-         "D-PAD SELECT   A OPEN / LOAD   Y PREVIEW   B BACK", ""},
+         "UP/DOWN SELECT   A OPEN / LOAD   Y PREVIEW   B BACK", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,26 +299,33 @@ TEST_F(Screen, OscillatorPagesNameTheLoadedWav) {
     activeFiles[0] = "shared.wav";
     const Case cases[] = {
         {"built-in table", vora::OscSource::Wavetable, 0, "X LOAD WAV   B BUILT-IN / SHARED"},
-        {"imported table", vora::OscSource::Wavetable, 4, "WAV " + longName.substr(0, 54) + "   X LOAD"},
+        {"imported table", vora::OscSource::Wavetable, 4, "WAV " + longName.substr(0, 38) + "   X LOAD"},
         {"table slot never loaded", vora::OscSource::Wavetable, 7, "X LOAD WAV   B BUILT-IN / SHARED"},
         {"grain sample", vora::OscSource::Granular, 5, "WAV grain.wav   X LOAD"},
         {"shared grain sample", vora::OscSource::Granular, 0, "WAV shared.wav   X LOAD"},
         {"slot past the table", vora::OscSource::Granular, 99, "X LOAD WAV   B BUILT-IN / SHARED"},
         {"analog", vora::OscSource::Analog, 4, ""},
     };
+    // The longest panel title, "WAVETABLE / FRAME STACK", and two spaces after it.
+    const int titleEnd = 52 + 25 * glyphWidth;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page = 1;
         patch.osc[1].source = c.source;
         patch.osc[1].bank = c.bank;
         draw();
+        EXPECT_EQ(oscillatorFileLine(), c.expected);
+        // In the signal view's title row, flush with the panel's right margin.
+        const int x = 972 - static_cast<int>(c.expected.size()) * glyphWidth;
         if (c.expected.empty()) {
-            EXPECT_EQ(count(32, 600, 960, 20, palette::secondary), 0);
+            EXPECT_EQ(count(titleEnd, 498, 972 - titleEnd, 20, palette::secondary), 0);
         } else {
-            EXPECT_EQ(textMismatch(52, 600, c.expected, 1, palette::secondary), 0);
+            EXPECT_EQ(textMismatch(x, 498, c.expected, 1, palette::secondary), 0);
+            EXPECT_GE(x, titleEnd);
         }
-        // The line stays clear of the output meter below it.
-        EXPECT_EQ(count(32, 620, 960, 10, palette::secondary), 0);
+        // Nothing between the panel (to y 598) and the output meter (from y 620): the line used to
+        // fill that gap, touching both.
+        EXPECT_EQ(count(32, 599, 960, 21, palette::secondary), 0);
     }
 }
 
