@@ -47,6 +47,17 @@ std::size_t captureFramesOnDisk(const std::string& path) {
     return static_cast<std::size_t>(info.st_size) / 4;
 }
 
+Capture readWav(const std::string& path, std::string& header) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    header = bytes.substr(0, 44);
+    Capture c;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
+        c.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(
+            static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8)));
+    return c;
+}
+
 bool writeWav(const Capture& capture, const std::string& path) {
     const auto dataBytes = static_cast<std::uint32_t>(capture.samples.size() * 2);
     std::string out = "RIFF";

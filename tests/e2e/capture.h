@@ -29,6 +29,9 @@ Capture readCapture(const std::string& path);
 // Frames written so far (the driver appends as it plays).
 std::size_t captureFramesOnDisk(const std::string& path);
 bool writeWav(const Capture& capture, const std::string& path);
+// A 16-bit stereo WAV file as a capture: the frames after its 44-byte header, the header alone in
+// `header`.
+Capture readWav(const std::string& path, std::string& header);
 
 // First and last frame in [from, to) with any sample other than 0.
 std::optional<std::size_t> firstSound(const Capture& capture, std::size_t from, std::size_t to);

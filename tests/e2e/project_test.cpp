@@ -1,4 +1,7 @@
-// The PROJECT page played from outside: notes typed on the ROLL page and saved as a project in
+// The PROJECT page played from outside. A demo loaded, played from the SONG page, exported and
+// saved to a user slot under a typed name sounds the same after a restart from that slot.
+//
+// Before that: notes typed on the ROLL page and saved as a project in
 // user slot 1 under a typed name are, after a restart, loaded back from that slot with their name
 // and play at their pitches on their steps.
 //
@@ -11,7 +14,14 @@
 #include "e2e/program_test.h"
 #include "e2e/screens.h"
 #include "files/project_manifest.h"
+#include "sequencer/pattern_file.h"
+#include "sequencer/song_file.h"
 
+#include <vora/file_io.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +161,154 @@ TEST_F(Project, NotesSavedInSlotOneUnderATypedNameLoadBackAfterARestart) {
         const double hz = pitchHz(c, due + bufferFrames, due + 8 * bufferFrames + 2048);
         EXPECT_NEAR(hz, note.hz, note.hz * 0.01);
     }
+}
+
+// The loudness contour of [from, from + frames): RMS of the mono sum over 20 ms windows.
+std::vector<double> contour(const Capture& c, std::size_t from, std::size_t frames) {
+    constexpr std::size_t window = 960;
+    std::vector<double> levels;
+    for (std::size_t at = from; at + window <= from + frames && at + window <= c.frames(); at += window) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + window; ++i) sum += static_cast<double>(c.mono(i)) * c.mono(i);
+        levels.push_back(std::sqrt(sum / window) / 32768.0);
+    }
+    return levels;
+}
+
+// What is played, whatever the phase of a free-running LFO or the detuning of a chorus: for each
+// half bar of [from, from + frames), the pitch classes (C2 to B6 folded together) that sound at
+// least 30 % as strongly as the strongest, as a bit set.
+std::vector<unsigned> chords(const Capture& c, std::size_t from, std::size_t frames, std::size_t halfBar) {
+    std::vector<unsigned> sets;
+    for (std::size_t at = from; at + halfBar <= from + frames; at += halfBar) {
+        std::vector<double> classes(12, 0.0);
+        for (int pitch = 36; pitch < 96; ++pitch)
+            classes[static_cast<std::size_t>(pitch % 12)] +=
+                toneLevel(c, at, at + halfBar, 440.0 * std::pow(2.0, (pitch - 69) / 12.0));
+        const double strongest = *std::max_element(classes.begin(), classes.end());
+        unsigned set = 0;
+        for (std::size_t k = 0; k < classes.size(); ++k)
+            if (classes[k] >= 0.3 * strongest) set |= 1u << k;
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+double meanLevel(const std::vector<double>& levels) {
+    double sum = 0;
+    for (double l : levels) sum += l * l;
+    return levels.empty() ? 0 : std::sqrt(sum / static_cast<double>(levels.size()));
+}
+
+TEST_F(Project, ADemoPlaysExportsAndComesBackFromTheSlotItWasSavedIn) {
+    // The demo's own tempo and length, read as the program reads them.
+    const std::string demo = workDir() + "/Projects/Factory/Demo-1";
+    PianoRoll roll;
+    ASSERT_TRUE(readPattern(roll, demo + "/roll1.zanto")) << "no demo 1 in the working folder";
+    SongMixer mixer;
+    SongArrangement arrangement;
+    std::string songText;
+    ASSERT_TRUE(vora::readWholeFile(demo + "/song.zanto", songText, 1 << 20));
+    ASSERT_TRUE(readSong(songText, mixer, arrangement));
+    const std::size_t demoBar = 11520000 / static_cast<std::size_t>(roll.bpm);
+    const std::size_t heard = 2 * demoBar;
+    const std::size_t songFrames = static_cast<std::size_t>(arrangement.bars) * 11520000 / roll.bpm;
+
+    const auto playSong = [&](std::size_t& from) {
+        keys("e");
+        ASSERT_TRUE(waitForScreen("the SONG page", [&](const Frame& f) { return screen().currentTab(f) == "SONG"; }));
+        const std::size_t mark = capturedFrames();
+        keys("space");
+        ASSERT_TRUE(waitForCapture(mark + framesOf(reactionSeconds) + heard, 30000));
+        keys("space");
+        const Capture c = capture();
+        const std::optional<std::size_t> onset = firstSound(c, mark, c.frames());
+        ASSERT_TRUE(onset.has_value()) << "START on the SONG page played nothing";
+        from = *onset;
+    };
+
+    start();
+    ASSERT_TRUE(waitForScreen("TRACK page", [&](const Frame& f) { return showsTrackPage(screen(), f, 1); }));
+    keys("q", 6);
+    ASSERT_TRUE(showsProjectSlotOne("EMPTY SLOT"));
+    keys("Right", 8);
+    ASSERT_TRUE(waitForScreen("DEMO 1 / 10: Neon Transit", [&](const Frame& f) {
+        return screen().pageTitle(f) == "DEMO 1 / 10" && slotName(f) == "Neon Transit";
+    }));
+    keys("Return");
+    ASSERT_TRUE(waitForScreen("LOADED Neon Transit",
+                              [&](const Frame& f) { return screen().status(f) == "LOADED Neon Transit"; }));
+    std::size_t firstOnset = 0;
+    ASSERT_NO_FATAL_FAILURE(playSong(firstOnset));
+
+    // The song's export, watched on its progress panel.
+    keys("w");
+    ASSERT_TRUE(waitForScreen("the export's progress panel", [&](const Frame& f) {
+        return screen().text(f, 224, 320, 18, 2) == "RENDERING SONG WAV";
+    }));
+    ASSERT_TRUE(waitForScreen("the song exported",
+                              [&](const Frame& f) { return screen().status(f) == "SAVED Exports/Song-1.wav"; },
+                              180000));
+
+    keys("q");
+    keys("Left", 7);
+    ASSERT_TRUE(waitForScreen("PROJECT SLOT 2, empty", [&](const Frame& f) {
+        return screen().pageTitle(f) == "PROJECT SLOT 2" && slotName(f) == "EMPTY SLOT";
+    }));
+    keys("s");
+    keys(nameKeyPresses("NEON"));
+    keys("s");
+    ASSERT_TRUE(waitForScreen("SAVED NEON", [&](const Frame& f) { return screen().status(f) == "SAVED NEON"; }));
+    ASSERT_EQ(quitWithMenu(), 0);
+    const Capture first = capture();
+
+    start();
+    ASSERT_TRUE(waitForScreen("TRACK page", [&](const Frame& f) { return showsTrackPage(screen(), f, 1); }));
+    keys("q", 6);
+    ASSERT_TRUE(showsProjectSlotOne("EMPTY SLOT"));
+    keys("Right");
+    ASSERT_TRUE(waitForScreen("PROJECT SLOT 2 named NEON", [&](const Frame& f) {
+        return screen().pageTitle(f) == "PROJECT SLOT 2" && slotName(f) == "NEON";
+    }));
+    keys("Return");
+    ASSERT_TRUE(waitForScreen("LOADED NEON", [&](const Frame& f) { return screen().status(f) == "LOADED NEON"; }));
+    std::size_t secondOnset = 0;
+    ASSERT_NO_FATAL_FAILURE(playSong(secondOnset));
+    ASSERT_EQ(quitWithMenu(), 0);
+    const Capture second = capture();
+
+    std::string header;
+    const Capture exported = readWav(workDir() + "/Exports/Song-1.wav", header);
+    EXPECT_EQ(exported.frames(), songFrames + framesOf(2.0));
+
+    // Music: a level well above silence, nothing clipped, and a contour that moves (notes and
+    // beats). The same notes in both runs and in the file: the engines of tracks 2 and 3 keep
+    // their LFOs running freely from the program's start, so the waves differ in detail while the
+    // harmony, half bar by half bar, and the loudness stay.
+    const std::vector<double> once = contour(first, firstOnset, heard);
+    const std::vector<double> again = contour(second, secondOnset, heard);
+    const std::vector<double> file = contour(exported, 0, heard);
+    EXPECT_GT(meanLevel(once), 0.02);
+    EXPECT_LT(peak(first, firstOnset, firstOnset + heard), captureRail);
+    const auto [quietest, loudest] = std::minmax_element(once.begin(), once.end());
+    EXPECT_GT(*loudest, 2 * *quietest) << "a flat contour: no notes or beats";
+    // A pitch class right at the 30 % line may fall either side of it in one half bar.
+    const auto sameChords = [](const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::popcount(a[k] & b[k]) < 3 || std::popcount(a[k] ^ b[k]) > 1) return false;
+        return true;
+    };
+    const std::vector<unsigned> playedOnce = chords(first, firstOnset, heard, demoBar / 2);
+    EXPECT_EQ(playedOnce.size(), 4u);
+    const std::vector<unsigned> playedAgain = chords(second, secondOnset, heard, demoBar / 2);
+    const std::vector<unsigned> inTheFile = chords(exported, 0, heard, demoBar / 2);
+    EXPECT_TRUE(sameChords(playedOnce, playedAgain)) << ::testing::PrintToString(playedOnce) << " then "
+                                                     << ::testing::PrintToString(playedAgain);
+    EXPECT_TRUE(sameChords(playedOnce, inTheFile)) << ::testing::PrintToString(playedOnce) << " and the file "
+                                                   << ::testing::PrintToString(inTheFile);
+    EXPECT_NEAR(20 * std::log10(meanLevel(file) / meanLevel(once)), 0, 1.5);
+    EXPECT_NEAR(20 * std::log10(meanLevel(again) / meanLevel(once)), 0, 1.0);
 }
 
 } // namespace

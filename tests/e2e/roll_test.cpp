@@ -354,19 +354,6 @@ TEST_F(Roll, TypedPhraseLoopsOnItsTicksAtItsPitchesUntilStopped) {
     EXPECT_LT(*last, soundStops) << "sound went on " << (*last - stopMark) / 48 << " ms after START";
 }
 
-// The WAV file as a capture: its 16-bit stereo frames after the 44-byte header; the header alone
-// in `header`.
-Capture readExport(const std::string& path, std::string& header) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    header = bytes.substr(0, 44);
-    Capture c;
-    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
-        c.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(
-            static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8)));
-    return c;
-}
-
 std::uint32_t field32(const std::string& header, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < 4; ++k)
@@ -389,7 +376,7 @@ TEST_F(Roll, AnExportedPatternHoldsItsNotesOnTheirTicksAtTheirPitches) {
     ASSERT_EQ(quitWithMenu(), 0);
 
     std::string header;
-    const Capture c = readExport(workDir() + "/Exports/Pattern-1-1.wav", header);
+    const Capture c = readWav(workDir() + "/Exports/Pattern-1-1.wav", header);
     // The pattern's one bar, then two seconds of tail.
     const std::size_t frames = barFrames + framesOf(2.0);
     ASSERT_EQ(c.frames(), frames);
