@@ -14,6 +14,7 @@
 #include "ui/splash.h"
 
 #include <vora/factory_bank.h>
+#include <vora/file_io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,10 @@ void shutDown() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A save that a pulled battery cut off is finished or forgotten whole before anything is read.
+    if (const int completed = vora::recoverInterruptedSaves("."))
+        std::fprintf(stderr, "Completed %d save%s cut off when ZANTO last stopped\n", completed,
+                     completed == 1 ? "" : "s");
     if (!makeDemoBank()) {
         std::fputs("sample pool: out of memory\n", stderr);
         return 1;

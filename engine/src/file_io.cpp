@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,10 +125,41 @@ bool renameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+constexpr const char* commitSuffix = ".commit";
+constexpr const char* commitHeader = "ZANTO-COMMIT-1";
+
+// The record names the files by their plain names: a save of several files stays in one folder.
+std::string commitRecord(const std::vector<FileContent>& files) {
+    std::string text = std::string(commitHeader) + "\n";
+    for (const FileContent& file : files) text += file.path + "\n";
+    return text + "end\n";
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder == "." ? name : folder + "/" + name;
+}
+
+} // namespace
+
 bool writeFilesReplacing(const std::vector<FileContent>& files) {
+    if (files.empty()) return true;
     bool ok = true;
     for (const FileContent& file : files)
         if (ok) ok = writeFileSynced(file.path + ".tmp", file.bytes);
+    // From here a crash finishes the save at the next start instead of leaving half of it.
+    const std::string record = files.front().path + commitSuffix;
+    if (ok) ok = writeClaimedFile(record, commitRecord(files), false);
     // What a rename would replace, to be put back when a later rename fails. Files of one save are
     // small (a pattern of 64 bars is the largest, a few megabytes).
     constexpr std::size_t previousLimit = 64u << 20;
@@ -140,15 +172,61 @@ bool writeFilesReplacing(const std::vector<FileContent>& files) {
         if (!renameFile(file.path + ".tmp", file.path)) ok = false;
         if (!ok) break;
     }
-    if (ok) return true;
-    for (std::size_t k = 0; k < renamed; ++k) {
-        if (existed[k])
-            writeClaimedFile(files[k].path, previous[k], false);
-        else
-            std::remove(files[k].path.c_str());
+    if (!ok) {
+        for (std::size_t k = 0; k < renamed; ++k) {
+            if (existed[k])
+                writeClaimedFile(files[k].path, previous[k], false);
+            else
+                std::remove(files[k].path.c_str());
+        }
+        for (const FileContent& file : files) removeTemporary(file.path + ".tmp");
     }
-    for (const FileContent& file : files) removeTemporary(file.path + ".tmp");
-    return false;
+    removeTemporary(record);
+    return ok;
+}
+
+int recoverInterruptedSaves(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    }
+    int completed = 0;
+    for (const std::string& name : names) {
+        if (!endsWith(name, commitSuffix) || !plainName(name)) continue;
+        const std::string record = inFolder(folder, name);
+        std::string text;
+        if (!readWholeFile(record, text, 1 << 16)) continue;
+        // Only a whole record of ours: its last line is written last.
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) break;
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        if (lines.size() < 3 || lines.front() != commitHeader || lines.back() != "end") continue;
+        bool valid = true;
+        for (std::size_t k = 1; k + 1 < lines.size(); ++k) valid = valid && plainName(lines[k]);
+        if (!valid) continue;
+        for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+            const std::string target = inFolder(folder, lines[k]);
+            struct stat info {};
+            if (::lstat((target + ".tmp").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                std::rename((target + ".tmp").c_str(), target.c_str());
+        }
+        removeTemporary(record);
+        ++completed;
+    }
+    // What is left are temporaries of saves that never got as far as their record, or of
+    // single-file saves cut off before their rename: the files they were for are as they were.
+    for (const std::string& name : names) {
+        if (!plainName(name) || !endsWith(name, ".tmp")) continue;
+        const std::string base = name.substr(0, name.size() - 4);
+        for (const char* kind : {".zanto", ".wavrefs", ".name", ".txt", commitSuffix})
+            if (endsWith(base, kind)) removeTemporary(inFolder(folder, name));
+    }
+    return completed;
 }
 
 bool writeFileReplacing(const std::string& path, std::string_view bytes) {

@@ -23,11 +23,19 @@ struct FileContent {
 };
 
 // Replaces several files as one save, for files that belong together (a sound and its WAV list,
-// a pattern and its name): every file is written to path + ".tmp" first, and only when all are on
-// the card are they renamed into place, in the given order. When a rename fails, the files
-// already renamed get their previous contents back (or are removed when there were none). False
-// on any failure, with no temporary file left.
+// a pattern and its name): every file is written to path + ".tmp" first; when all are on the
+// card, a commit record (the first path + ".commit", listing them) is put in place, the files are
+// renamed into place in the given order and the record goes again. When a rename fails, the
+// files already renamed get their previous contents back (or are removed when there were none).
+// False on any failure, with no temporary file left. A save that a crash or a pulled battery cut
+// off is finished or forgotten as a whole by recoverInterruptedSaves.
 bool writeFilesReplacing(const std::vector<FileContent>& files);
+
+// Run once at start, before anything is read from `folder`: every save of several files that was
+// cut off after its commit record was in place is completed (the remaining temporaries renamed
+// into place); the temporaries of one cut off before it are removed, as are those of single-file
+// saves. Only plain names in `folder` itself are touched. Returns how many saves were completed.
+int recoverInterruptedSaves(const std::string& folder);
 
 // Writes `bytes` to `path` itself (created or truncated) and flushes it to the card; the caller
 // renames it into place. False when any step fails; a partly written file may be left.
