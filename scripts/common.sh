@@ -43,12 +43,13 @@ build() {
     cmake --build "$1"
 }
 
-# build_player <folder> <build type> [extra cmake options...]: only the program and the files it
-# reads from its working folder (the `assets` target: glyph sheet, factory samples, drum kits and
-# MIDI patterns). The tools and benchmarks a player never runs are left out.
+# build_player <folder> <build type> [extra cmake options...]: only the program, its headless
+# renderer and the files the program reads from its working folder (the `assets` target: glyph
+# sheet, factory samples, drum kits, MIDI patterns and demo projects). The generators' own tools
+# and the benchmarks a player never runs are left out.
 build_player() {
     configure "$@"
-    cmake --build "$1" --target zanto assets
+    cmake --build "$1" --target zanto zanto-render assets
 }
 
 # Prepares the working folder: everything the program reads, and the folders it saves into.
