@@ -1,4 +1,5 @@
 #include "files/demo_measures.h"
+#include "engine/source_measure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,26 +27,7 @@ double db(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9));
 
 float mid(const StereoTake& take, std::size_t i) { return 0.5f * (take.left[i] + take.right[i]); }
 
-void fft(std::vector<std::complex<double>>& a) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
+using vora::measure::fft;
 
 } // namespace
 

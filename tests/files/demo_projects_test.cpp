@@ -13,7 +13,7 @@
 #include "sequencer/transport.h"
 #include "shell/app.h"
 #include "shell/tracks.h"
-#include "support/fixtures.h"
+#include "support/engine_fixture.h"
 #include "ui/screen_state.h"
 
 #include <unistd.h>
@@ -59,26 +59,7 @@ const DemoCase demos[demoCount] = {
 // The build folder: the demos, Samples/ and DrumSamples/ are where the build wrote them.
 std::string buildFolder() { return std::string(ZANTO_FACTORY_PROJECTS) + "/../.."; }
 
-class DemoProjects : public TempDirTest {
-  protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        resetScreenState();
-        ASSERT_TRUE(makeDemoBank());
-        synth = std::make_unique<vora::Synth>(48000.0f);
-        for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-        for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
-            engine->setGranularBank(bank.get());
-            installWavetableBanks(*engine);
-        }
-    }
-    void TearDown() override {
-        for (auto& engine : extraSynths) engine.reset();
-        synth.reset();
-        resetScreenState();
-        TempDirTest::TearDown();
-    }
-};
+using DemoProjects = EngineTest;
 
 TEST_F(DemoProjects, EveryDemoLoadsWithEveryFileItNames) {
     ASSERT_EQ(chdir(buildFolder().c_str()), 0);

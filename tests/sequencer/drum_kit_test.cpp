@@ -3,6 +3,7 @@
 // the two kits differ the way they are meant to (deep: low and long; punch: bright and short).
 // The measured figures are printed for a person reading the test log.
 #include "sequencer/drum_sample_file.h"
+#include "engine/source_measure.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,7 @@ struct Measures {
     double lastValue = 0;
 };
 
-void fft(std::vector<std::complex<double>>& a) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(length));
-        for (std::size_t i = 0; i < n; i += length) {
-            std::complex<double> w = 1;
-            for (std::size_t k = 0; k < length / 2; ++k, w *= step) {
-                const std::complex<double> u = a[i + k], v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-            }
-        }
-    }
-}
+using vora::measure::fft;
 
 Measures measure(const DrumSample& sample) {
     const std::vector<float>& x = sample.pcm;
