@@ -158,12 +158,12 @@ void resetSong() {
 }
 
 void sharedTransportButton(bool songPage, bool drumsPage) {
-    if (!pianoRoll.playing() && songPage) {
-        lockPlayback();
-        song.enabled = true;
-        unlockPlayback();
-        prepareSong();
-    }
+    // The playhead belongs to the audio thread: it is read under the lock like everything it writes.
+    lockPlayback();
+    const bool stopped = !pianoRoll.playing();
+    if (stopped && songPage) song.enabled = true;
+    unlockPlayback();
+    if (stopped && songPage) prepareSong();
     lockPlayback();
     stopAuditionLocked();
     stopPresetPreview();
