@@ -49,17 +49,9 @@ PianoRoll rollOf(const Demo& demo, const Track& track) {
     return roll;
 }
 
-GrainGenerator generatorOf(const GrainSettings& s, int seed) {
-    GrainGenerator g;
-    g.root = s.root;
-    g.scale = s.scale;
-    g.octaves = s.octaves;
-    g.division = s.division;
-    g.probability = s.probability;
-    g.gate = s.gate;
-    g.spread = s.spread;
-    g.seed = seed;
-    return g;
+GrainGenerator generatorOf(GeneratorSettings s, int seed) {
+    s.seed = seed;
+    return generatorFrom(s);
 }
 
 // The generator's walk for one phrase of 16 steps, copied into the roll as the page's copy does.

@@ -5,6 +5,7 @@
 
 #include "midigen_compose.h"
 
+#include "library/assets_file.h"
 #include "sequencer/drum_pattern.h"
 #include "sequencer/song.h"
 
@@ -34,9 +35,6 @@ struct GrainPhrase {
     int seed;
 };
 
-struct GrainSettings {
-    int root = 60, scale = 0, octaves = 2, division = 1, probability = 75, gate = 70, spread = 4;
-};
 
 struct Track {
     int category = 0; // a sound of the library: category and index as the PRESET page picks it
@@ -49,7 +47,7 @@ struct Track {
     int bars = 0; // the roll's length; 0 = the piece's
     TrackMix mix;
     std::vector<int> silentBars; // bars (from 0) whose song cell silences the track's roll
-    GrainSettings grain;
+    GeneratorSettings grain; // its seed is each phrase's own
     std::vector<GrainPhrase> phrases;
 };
 

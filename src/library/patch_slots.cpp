@@ -32,20 +32,6 @@ GeneratorSettings settingsOf(const GrainGenerator& g) {
     return {g.root, g.scale, g.octaves, g.division, g.probability, g.gate, g.spread, g.seed};
 }
 
-// A generator that carries the stored settings but is not playing.
-GrainGenerator generatorFrom(const GeneratorSettings& s) {
-    GrainGenerator g;
-    g.root = s.root;
-    g.scale = s.scale;
-    g.octaves = s.octaves;
-    g.division = s.division;
-    g.probability = s.probability;
-    g.gate = s.gate;
-    g.spread = s.spread;
-    g.seed = s.seed;
-    return g;
-}
-
 SoundAssets currentAssets(int track) {
     SoundAssets assets;
     assets.grainFiles = activeFiles;
@@ -101,6 +87,19 @@ void prepareMaterial(PreparedSoundSlot& slot) {
 }
 
 } // namespace
+
+GrainGenerator generatorFrom(const GeneratorSettings& s) {
+    GrainGenerator g;
+    g.root = s.root;
+    g.scale = s.scale;
+    g.octaves = s.octaves;
+    g.division = s.division;
+    g.probability = s.probability;
+    g.gate = s.gate;
+    g.spread = s.spread;
+    g.seed = s.seed;
+    return g;
+}
 
 std::string userSoundPath(int track, int slot) {
     std::string path = track != 0 ? "synth-" + std::to_string(track + 1) + "-" : "";

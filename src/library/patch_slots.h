@@ -5,6 +5,7 @@
 
 #include "files/sound_assets.h"
 #include "library/assets_file.h"
+#include "sequencer/grain_tools.h"
 
 #include <vora/file_io.h>
 #include <vora/preset.h>
@@ -14,6 +15,9 @@
 #include <vector>
 
 constexpr int userSoundSlots = 32;
+
+// A generator that carries stored settings but is not playing.
+GrainGenerator generatorFrom(const GeneratorSettings& s);
 
 // "preset.zanto", "preset-5.zanto", "synth-2-preset.zanto", "synth-3-preset-32.zanto", ...
 std::string userSoundPath(int track, int slot);
