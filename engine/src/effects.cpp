@@ -33,21 +33,47 @@ float clampLevel(float x, float high) { return std::min(high, std::max(0.0f, x))
 
 using Combs = std::array<std::array<float, Effects::combCapacity>, 4>;
 
+using CombPositions = std::array<std::array<unsigned, 4>, 2>;
+// Where a run of frames starts in each comb of a channel: comb k's cell for frame j of the run is
+// at[k][j]. A run ends before any comb would wrap (combRun), so no frame tests for the wrap and
+// the positions stay out of memory.
+using CombCursor = std::array<float*, 4>;
+
 // One frame of the four combs of a channel fed with x, side by side in vector lanes: each lane
 // performs the operations of one comb, and the outputs are summed in comb order, so the result
 // is that of ticking the combs one after another. `damp` holds the combs' low-pass states.
-[[gnu::always_inline]] inline float combFrame(Combs& combs, std::array<unsigned, 4>& pos,
-                                              const std::array<unsigned, 4>& lengths, lanes::F4& damp,
-                                              float x, float decay, float damping) {
+[[gnu::always_inline]] inline float combFrame(const CombCursor& at, std::size_t j, lanes::F4& damp, float x,
+                                              float decay, float damping) {
     lanes::F4 y;
-    for (std::size_t k = 0; k < 4; ++k) y[k] = combs[k][pos[k]];
+    for (std::size_t k = 0; k < 4; ++k) y[k] = at[k][j];
     damp = damping * damp + (1 - damping) * y;
     const lanes::F4 in = combInput * x + decay * damp + denormalGuard;
-    for (std::size_t k = 0; k < 4; ++k) {
-        combs[k][pos[k]] = in[k];
-        if (++pos[k] == lengths[k]) pos[k] = 0;
-    }
+    for (std::size_t k = 0; k < 4; ++k) at[k][j] = in[k];
     return (((0.0f + y[0]) + y[1]) + y[2]) + y[3];
+}
+
+// Frames (up to `most`) before the first comb position reaches its comb's end.
+std::size_t combRun(const CombPositions& pos, std::size_t most) {
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        for (std::size_t k = 0; k < 4; ++k)
+            most = std::min<std::size_t>(most, combLengths[ch][k] - pos[ch][k]);
+    }
+    return most;
+}
+
+CombCursor combCursor(Combs& combs, const std::array<unsigned, 4>& pos) {
+    return {combs[0].data() + pos[0], combs[1].data() + pos[1], combs[2].data() + pos[2],
+            combs[3].data() + pos[3]};
+}
+
+// The positions `frames` on, back to a comb's start where they reach its end.
+void advanceCombs(CombPositions& pos, std::size_t frames) {
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            pos[ch][k] += static_cast<unsigned>(frames);
+            if (pos[ch][k] == combLengths[ch][k]) pos[ch][k] = 0;
+        }
+    }
 }
 
 } // namespace
@@ -79,6 +105,8 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
     alignas(16) std::array<float, 2 * stretch> c;
     std::array<F4, 2> damp;
     std::memcpy(damp.data(), damp_.data(), sizeof damp);
+    CombPositions pos = pos_;
+    std::array<CombCursor, 2> at{};
     const auto saturate = [](float* x, std::size_t count, auto shape) {
         for (std::size_t i = 0; i < count; i += 4) {
             F4 v;
@@ -96,7 +124,15 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
         // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
         // delay and reverb together.
         saturate(c.data(), 2 * n, [&](F4 in) { return in + (lanes::tanh(g * in) * norm - in) * driveBlend; });
-        for (std::size_t f = 0; f < n; ++f) {
+        // Frame `step` of a run of `run` frames in which no comb wraps.
+        std::size_t step = 0, run = 0;
+        for (std::size_t f = 0; f < n; ++f, ++step) {
+            if (step == run) {
+                advanceCombs(pos, run);
+                run = combRun(pos, n - f);
+                at = {combCursor(comb_[0], pos[0]), combCursor(comb_[1], pos[1])};
+                step = 0;
+            }
             delaySamples_ += (wanted - delaySamples_) * delayGlide;
             // Double precision: near the top of the line a float position would keep only 1/128 of
             // a sample, which would make slow delay-time glides step audibly.
@@ -115,16 +151,17 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
 
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const float x = c[2 * f + ch] + tap[ch] * wetLevel;
-                const float room =
-                    combFrame(comb_[ch], pos_[ch], combLengths[ch], damp[ch], x, decay, damping);
+                const float room = combFrame(at[ch], step, damp[ch], x, decay, damping);
                 c[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel + room * reverbLevel;
             }
             write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
         }
+        advanceCombs(pos, step);
         saturate(c.data(), 2 * n, [](F4 x) { return lanes::tanh(x); });
         std::copy_n(c.begin(), 2 * n, io);
     }
     std::memcpy(damp_.data(), damp.data(), sizeof damp);
+    pos_ = pos;
 }
 
 void Effects::reset() {

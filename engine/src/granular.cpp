@@ -136,6 +136,16 @@ struct FrameSums {
     }
 };
 
+using F2 = float __attribute__((vector_size(8)));
+
+// Frames i and i + 1 of `data` in one load. Written out lane by lane at the call: as a loop the
+// four loads went through memory.
+[[gnu::always_inline]] inline F2 pairAt(const float* data, std::int32_t i) {
+    F2 pair;
+    std::memcpy(&pair, data + i, sizeof pair);
+    return pair;
+}
+
 // Frames [from, to) of the grain lanes, in which no grain starts. `kind` is the window every
 // sounding grain has, or 4 where they differ; as a template argument it leaves the loop without
 // a choice per frame.
@@ -148,14 +158,10 @@ template <unsigned kind> void grainFrames(GrainLanes& g, std::size_t from, std::
         F4 a, b;
         if (all(next < g.frames)) {
             // No lane wraps to frame 0: each lane's two neighbouring frames in one load.
-            using F2 = float __attribute__((vector_size(8)));
-            std::array<F2, 4> pairs;
-            for (int l = 0; l < 4; ++l) {
-                std::memcpy(&pairs[static_cast<std::size_t>(l)], g.data[static_cast<std::size_t>(l)] + i[l],
-                            sizeof(F2));
-            }
-            const F4 low = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 2, 3);
-            const F4 high = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 2, 3);
+            const F4 low =
+                __builtin_shufflevector(pairAt(g.data[0], i[0]), pairAt(g.data[1], i[1]), 0, 1, 2, 3);
+            const F4 high =
+                __builtin_shufflevector(pairAt(g.data[2], i[2]), pairAt(g.data[3], i[3]), 0, 1, 2, 3);
             a = __builtin_shufflevector(low, high, 0, 2, 4, 6);
             b = __builtin_shufflevector(low, high, 1, 3, 5, 7);
         } else {

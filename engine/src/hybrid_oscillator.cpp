@@ -402,7 +402,8 @@ struct OperatorPhases {
 // The phases of four frames, frame after frame, operator by operator into `out` (frame j of
 // operator k at 4 k + j). Moved whole vectors at a time: written lane by lane, they would make the
 // four-frame evaluation wait for each scalar store to drain before loading them as a vector.
-void transposePhases(const std::array<OperatorPhases, 4>& frames, std::array<float, 24>& out) {
+[[gnu::always_inline]] inline void transposePhases(const std::array<OperatorPhases, 4>& frames,
+                                                   std::array<float, 24>& out) {
     using lanes::F4;
     const auto pairs = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 0, 4, 1, 5); };
     const auto upperPairs = [](F4 x, F4 y) { return __builtin_shufflevector(x, y, 2, 6, 3, 7); };

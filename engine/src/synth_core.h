@@ -53,6 +53,7 @@ struct FrameValues {
 struct BlockValues {
     float pwmMovement = 0;              // the movement macro's share of every PWM depth
     float scanMovement = 0;             // the movement macro's share of the wavetable and granular LFO depths
+    bool movementStill = true;          // the movement macro is 0: every frame's movementLfo is a zero
     float osc2Ratio = 1;                // classic oscillator 2 against oscillator 1
     float cutoff = 0;                   // cutoff with the brightness macro
     float resonance = 0;                // with the bite macro

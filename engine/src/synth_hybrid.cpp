@@ -50,6 +50,54 @@ enum PerOscillatorSpectral { decayMod, dampingMod, pickMod, tiltMod, oddMod, str
 constexpr std::size_t pitchTarget(unsigned n) { return target(ModTarget::APitch) + 8 * n; }
 constexpr std::size_t spectralTarget(unsigned n) { return target(ModTarget::APluckDecay) + 6 * n; }
 
+// side[f] += out[f] x stereo x 0.7 x pan, four frames at a time, each by the plain loop's
+// operations in its order.
+void addPanned(float* side, const float* out, float stereo, float pan, std::size_t frames) {
+    using lanes::F4;
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        F4 o, s;
+        std::memcpy(&o, out + f, sizeof o);
+        std::memcpy(&s, side + f, sizeof s);
+        s += o * stereo * 0.7f * pan;
+        std::memcpy(side + f, &s, sizeof s);
+    }
+    for (; f < frames; ++f) side[f] += out[f] * stereo * 0.7f * pan;
+}
+
+// The drift's ratio is exact at every driftGrid-th frame and joined by straight lines between.
+constexpr std::uint32_t driftGrid = 32;
+
+// x[f] = y[f] x (low + span x (at / driftGrid)) with at = offset + f, below driftGrid: the straight
+// line between two grid points, four frames at a time.
+void rampedProduct(float* x, const float* y, float low, float span, std::uint32_t offset, std::size_t count) {
+    using lanes::F4;
+    using lanes::I4;
+    const auto position = [](std::int32_t at) { return static_cast<float>(at) * (1.0f / driftGrid); };
+    std::size_t f = 0;
+    for (auto at = static_cast<std::int32_t>(offset); f + 4 <= count; f += 4, at += 4) {
+        const F4 steps = __builtin_convertvector(I4{at, at + 1, at + 2, at + 3}, F4) * (1.0f / driftGrid);
+        F4 v;
+        std::memcpy(&v, y + f, sizeof v);
+        v *= low + span * steps;
+        std::memcpy(x + f, &v, sizeof v);
+    }
+    for (; f < count; ++f) x[f] = y[f] * (low + span * position(static_cast<std::int32_t>(offset + f)));
+}
+
+// The legacy FM index of every frame for one depth: (0.15 + 0.85 env) x depth, four at a time.
+void legacyDepths(float* out, const float* env, float depth, std::size_t frames) {
+    using lanes::F4;
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        F4 e;
+        std::memcpy(&e, env + f, sizeof e);
+        const F4 y = (0.15f + 0.85f * e) * depth;
+        std::memcpy(out + f, &y, sizeof y);
+    }
+    for (; f < frames; ++f) out[f] = (0.15f + 0.85f * env[f]) * depth;
+}
+
 } // namespace
 
 void SynthCore::prepareHybridPlans() {
@@ -261,14 +309,14 @@ void SynthCore::oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames) 
             cachedExponent = exponent;
             ratio = fastExp2(exponent);
         }
-        for (std::size_t f = 0; f < frames; ++f) k.freq[f] = k.hz[f] * ratio;
+        lanes::product(k.freq.data(), k.hz.data(), ratio, frames);
         return;
     }
     if (drift > 0 && !matrixActive_) {
         // The drift (a few cents at 0.17 Hz) bends by less than 1e-9 of the pitch within 32
         // frames: its ratio is taken exactly at every 32nd frame number and joined by straight
         // lines, so the exponential and the sine are paid once per 32 frames.
-        constexpr std::uint32_t grid = 32;
+        constexpr std::uint32_t grid = driftGrid;
         const auto gridRatio = [&](std::uint32_t frame) {
             return fastExp2(mods[0][pitchTarget(n) + pitchMod] + tune + driftOctaves(frame));
         };
@@ -286,10 +334,8 @@ void SynthCore::oscillatorFrequencies(Voice& v, unsigned n, std::size_t frames) 
                 continue;
             }
             const std::size_t end = std::min<std::size_t>(frames, f + (grid - offset));
-            const float span = high - low;
-            for (std::uint32_t at = offset; f < end; ++f, ++at) {
-                k.freq[f] = k.hz[f] * (low + span * (static_cast<float>(at) * (1.0f / grid)));
-            }
+            rampedProduct(k.freq.data() + f, k.hz.data() + f, low, high - low, offset, end - f);
+            f = end;
         }
         cachedExponent = std::numeric_limits<float>::quiet_NaN(); // no single exponent holds
         return;
@@ -411,7 +457,7 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     if (r.stereo > 0 && unpanned) {
         const float stereo = r.stereo;
         const float pan = notePans[3 * (v.age % 101) + n];
-        for (std::size_t f = 0; f < frames; ++f) side[f] += out[f] * stereo * 0.7f * pan;
+        addPanned(side, out, stereo, pan, frames);
     }
 }
 
@@ -463,10 +509,16 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
         // The routes' share is the same for every frame.
         const float* mod = mods[0];
         const float routed = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]);
-        for (std::size_t f = 0; f < frames; ++f) {
-            const float depth = routed + frames_[f].movementLfo;
-            k.depth[f] = depth;
-            k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+        if (block_.movementStill && routed != 0) {
+            // Adding the movement's zero leaves a depth other than 0 as it is.
+            std::fill_n(k.depth.begin(), frames, routed);
+            legacyDepths(k.legacyDepth.data(), k.env.data(), routed, frames);
+        } else {
+            for (std::size_t f = 0; f < frames; ++f) {
+                const float depth = routed + frames_[f].movementLfo;
+                k.depth[f] = depth;
+                k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
+            }
         }
     } else {
         for (std::size_t f = 0; f < frames; ++f) {
@@ -521,11 +573,17 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     };
     float lastSize = size(mods[0]), lastDensity = density(mods[0]);
     GranularState::Timing timing = GranularState::timing(lastSize, lastDensity, plan.scan, rate_);
-    for (std::size_t f = 0; f < frames; ++f) {
+    const auto position = [&](std::size_t f) {
         const float* mod = mods[f];
-        k.position[f] = limit(r.position + block_.scanMovement * frames_[f].lfo +
-                                  mod[target(ModTarget::WtPosition)] + mod[p + positionMod],
-                              0, 1);
+        return limit(r.position + block_.scanMovement * frames_[f].lfo + mod[target(ModTarget::WtPosition)] +
+                         mod[p + positionMod],
+                     0, 1);
+    };
+    if (mods.stride == 0 && block_.scanMovement == 0) {
+        // The LFO enters only as a zero, whose sign the limit forgets: one position for all frames.
+        std::fill_n(k.position.begin(), frames, position(0));
+    } else {
+        for (std::size_t f = 0; f < frames; ++f) k.position[f] = position(f);
     }
     // The grains run a stretch of frames at a time, each as long as the timing holds.
     const auto run = [&](std::size_t from, std::size_t to) {

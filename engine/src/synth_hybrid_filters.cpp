@@ -22,6 +22,18 @@ constexpr auto target(ModTarget t) { return static_cast<std::size_t>(t); }
 
 float limit(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
 
+// Four frames of a voice's scratch values.
+lanes::F4 four(const float* values) {
+    lanes::F4 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// Four frames into a voice's lane of four-voice vectors, where its frames lie four floats apart.
+void putLane(float* lane, lanes::F4 v) {
+    for (std::size_t j = 0; j < 4; ++j) lane[4 * j] = v[j];
+}
+
 } // namespace
 
 // The mixed oscillators of hybridVoice (with the controls of each frame) through the mixer, the
@@ -50,9 +62,18 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
         const float velocity = v.velocity * limit(1 + mods[0][target(ModTarget::Level)], 0, 2);
         const float route = 4 * mods[0][target(ModTarget::Cutoff)];
         const float mix = synthMix_;
+        // Four frames at a time, then one by one.
+        const auto at = [&](const auto& values, std::size_t f) { return four(values.data() + f); };
+        std::size_t f = 0;
         if (noise) {
             // The noise joins after the amplifier, so the level is the velocity alone (times 1).
-            for (std::size_t f = 0; f < frames; ++f) {
+            for (; f + 4 <= frames; f += 4) {
+                putLane(x + 4 * f, at(k.x, f) * mix * at(k.amp, f) + at(k.noise, f));
+                putLane(side + 4 * f, at(k.side, f) * mix * at(k.amp, f));
+                putLane(level + 4 * f, lanes::splat(velocity));
+                putLane(exponent + 4 * f, filterEnv * at(k.env, f) + route);
+            }
+            for (; f < frames; ++f) {
                 x[4 * f] = k.x[f] * mix * k.amp[f] + k.noise[f];
                 side[4 * f] = k.side[f] * mix * k.amp[f];
                 level[4 * f] = velocity;
@@ -60,7 +81,13 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
             }
             return;
         }
-        for (std::size_t f = 0; f < frames; ++f) {
+        for (; f + 4 <= frames; f += 4) {
+            putLane(x + 4 * f, at(k.x, f) * mix);
+            putLane(side + 4 * f, at(k.side, f) * mix);
+            putLane(level + 4 * f, velocity * at(k.amp, f));
+            putLane(exponent + 4 * f, filterEnv * at(k.env, f) + route);
+        }
+        for (; f < frames; ++f) {
             x[4 * f] = k.x[f] * mix;
             side[4 * f] = k.side[f] * mix;
             level[4 * f] = velocity * k.amp[f];

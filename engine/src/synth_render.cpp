@@ -267,6 +267,7 @@ void SynthCore::prepareBlock() {
     BlockValues& b = block_;
     b.pwmMovement = 0.15f * c.movement;
     b.scanMovement = 0.35f * c.movement;
+    b.movementStill = c.movement == 0;
     b.osc2Ratio = fastExp2(c.detune / 1200 + c.osc2Semitones / 12);
     b.cutoff = c.cutoff * fastExp2(4 * (c.brightness - 0.5f));
     b.resonance = std::clamp(c.resonance + 0.3f * c.bite, 0.0f, 1.0f);
@@ -315,7 +316,7 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
     if (t.remaining == 0 && laned) {
         // The common case, kept free of the per-frame transition bookkeeping. (A laned voice's
         // side is 0, and adding 0 to the side sums changes nothing.)
-        for (std::size_t f = 0; f < count; ++f) sum_[f] += lanes[4 * f];
+        vora::lanes::addLane(sum_.data(), lanes, count);
         t.last = lanes[4 * (count - 1)];
         t.lastSide = 0;
         return;
@@ -337,10 +338,8 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
     const float* voiceSide = hybrid ? lane(voiceLane_[slot], hybridLanes_.side) : nullptr;
     if (t.remaining == 0 && hybrid) {
         // A hybrid voice without a transition, the common case, likewise.
-        for (std::size_t f = 0; f < count; ++f) {
-            sum_[f] += voiceOut[4 * f];
-            sideSum_[f] += voiceSide[4 * f];
-        }
+        lanes::addLane(sum_.data(), voiceOut, count);
+        lanes::addLane(sideSum_.data(), voiceSide, count);
         t.last = voiceOut[4 * (count - 1)];
         t.lastSide = voiceSide[4 * (count - 1)];
         return;

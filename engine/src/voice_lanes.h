@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
+
 namespace vora::lanes {
 
 inline constexpr int laneCount = 4;
@@ -38,13 +42,28 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 [[gnu::always_inline]] inline F4 minOf(F4 hi, F4 x) { return x < hi ? x : hi; }
 [[gnu::always_inline]] inline F4 abs(F4 x) { return asFloat(asInt(x) & splat(0x7fffffff)); }
 
+// Whether any or every lane of a mask is set. The lanes' sign bits are gathered in a vector
+// register where the instruction set has a way: taken apart through memory, the test costs a
+// store and two loads in the hottest loops.
 [[gnu::always_inline]] inline bool any(I4 mask) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(asFloat(mask)) != 0;
+#elif defined(__aarch64__)
+    return vmaxvq_u32(std::bit_cast<uint32x4_t>(mask)) != 0;
+#else
     const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
     return (halves[0] | halves[1]) != 0;
+#endif
 }
 [[gnu::always_inline]] inline bool all(I4 mask) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(asFloat(mask)) == 0xf;
+#elif defined(__aarch64__)
+    return vminvq_u32(std::bit_cast<uint32x4_t>(mask)) != 0;
+#else
     const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(mask);
     return (halves[0] & halves[1]) == ~std::uint64_t{0};
+#endif
 }
 
 // Rows become columns: lane j of result i is lane i of rows[j]. Four frames of four lanes become
@@ -70,6 +89,31 @@ inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
         std::memcpy(x + f, &a, sizeof a);
     }
     for (; f < n; ++f) x[f] += y[f] * gain;
+}
+
+// sum[f] += lane[4 f] over n frames, four at a time: one voice's frames out of its lane of
+// four-voice vectors.
+inline void addLane(float* sum, const float* lane, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a;
+        std::memcpy(&a, sum + f, sizeof a);
+        a += F4{lane[4 * f], lane[4 * f + 4], lane[4 * f + 8], lane[4 * f + 12]};
+        std::memcpy(sum + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) sum[f] += lane[4 * f];
+}
+
+// x[f] = y[f] * gain, four at a time (the arrays do not overlap).
+inline void product(float* x, const float* y, float gain, std::size_t n) {
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) {
+        F4 a;
+        std::memcpy(&a, y + f, sizeof a);
+        a *= gain;
+        std::memcpy(x + f, &a, sizeof a);
+    }
+    for (; f < n; ++f) x[f] = y[f] * gain;
 }
 
 inline void scale(float* x, float gain, std::size_t n) {

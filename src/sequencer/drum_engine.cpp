@@ -117,34 +117,57 @@ float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
     return 0;
 }
 
-void DrumEngine::mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples) {
-    if (!pattern.enabled || pattern.volume == 0) return;
+DrumEngine::PartMixes DrumEngine::partMixes(const DrumPattern& pattern, const DrumSamples* samples) const {
+    PartMixes parts;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const DrumTrack& track = pattern.tracks[i];
+        PartMix& part = parts[i];
+        const DrumSample* sample = samples != nullptr ? &(*samples)[i] : nullptr;
+        if (sample != nullptr && !sample->pcm.empty()) {
+            part.sample = sample;
+            part.cursorStep = static_cast<double>(sample->rate) / sampleRate * semitones(track.tune);
+        }
+        part.volumeLevel = pattern.volume * track.level;
+        part.level = track.level;
+        part.tone = track.tone;
+        part.leftGain = 1 - std::max(track.pan, 0.0f);
+        part.rightGain = 1 + std::min(track.pan, 0.0f);
+    }
+    return parts;
+}
+
+void DrumEngine::mixFrame(float& left, float& right, const PartMixes& parts, const DrumPattern& pattern) {
     const int kit = std::clamp(pattern.kit, 0, kits - 1);
     for (int i = 0; i < drumParts; ++i) {
         Voice& v = voices[static_cast<std::size_t>(i)];
         if (v.amplitude < silentAmplitude) continue;
-        const DrumTrack& track = pattern.tracks[static_cast<std::size_t>(i)];
-        const DrumSample* sample = samples != nullptr ? &(*samples)[static_cast<std::size_t>(i)] : nullptr;
+        const PartMix& part = parts[static_cast<std::size_t>(i)];
         float g = 0;
-        if (sample != nullptr && !sample->pcm.empty()) {
-            if (v.cursor >= static_cast<double>(sample->pcm.size())) {
+        if (part.sample != nullptr) {
+            if (v.cursor >= static_cast<double>(part.sample->pcm.size())) {
                 v.amplitude = 0;
                 continue;
             }
-            g = pattern.volume * track.level * v.amplitude * interpolatedDrumSample(*sample, v.cursor) *
-                sampleGain;
-            v.cursor += static_cast<double>(sample->rate) / sampleRate * semitones(track.tune);
+            g = part.volumeLevel * v.amplitude * interpolatedDrumSample(*part.sample, v.cursor) * sampleGain;
+            v.cursor += part.cursorStep;
         } else {
-            g = synthesized(i, kit, track.tone, v) * v.amplitude * track.level * pattern.volume * synthGain;
+            g = synthesized(i, kit, part.tone, v) * v.amplitude * part.level * pattern.volume * synthGain;
         }
-        left += g * (1 - std::max(track.pan, 0.0f));
-        right += g * (1 + std::min(track.pan, 0.0f));
+        left += g * part.leftGain;
+        right += g * part.rightGain;
         v.amplitude *= v.decay;
     }
 }
 
+void DrumEngine::mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples) {
+    if (!pattern.enabled || pattern.volume == 0) return;
+    mixFrame(left, right, partMixes(pattern, samples), pattern);
+}
+
 void DrumEngine::render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples) {
-    for (int f = 0; f < frames; ++f) mix(stereo[2 * f], stereo[2 * f + 1], pattern, samples);
+    if (!pattern.enabled || pattern.volume == 0) return;
+    const PartMixes parts = partMixes(pattern, samples);
+    for (int f = 0; f < frames; ++f) mixFrame(stereo[2 * f], stereo[2 * f + 1], parts, pattern);
 }
 
 void resetDrums(DrumEngine& engine, DrumTransport& transport) {

@@ -54,6 +54,19 @@ struct DrumEngine {
     void render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples);
 
   private:
+    // What every frame of a render shares of a part: its sample and track settings as the mix
+    // applies them, taken once instead of once per frame.
+    struct PartMix {
+        const DrumSample* sample = nullptr; // nullptr: synthesized
+        double cursorStep = 0;              // sample frames per output frame
+        float volumeLevel = 0;              // pattern volume x track level
+        float level = 0, tone = 0;
+        float leftGain = 1, rightGain = 1; // of the pan
+    };
+    using PartMixes = std::array<PartMix, drumParts>;
+
+    PartMixes partMixes(const DrumPattern& pattern, const DrumSamples* samples) const;
+    void mixFrame(float& left, float& right, const PartMixes& parts, const DrumPattern& pattern);
     float noise();
     float synthesized(int part, int kit, float tone, Voice& voice);
 };

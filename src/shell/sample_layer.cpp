@@ -24,6 +24,31 @@ constexpr float silentEnvelope = 0.0001f;
 
 bool validChannel(int channel) { return channel >= 0 && channel < sampleChannelCount; }
 
+// The pitch ratio of a bend of +-2 semitones, remembered for the last bend asked.
+struct BendRatio {
+    float bend = 0;
+    double ratio = 1; // exp2(0)
+
+    double operator()(float b) {
+        if (b != bend) {
+            bend = b;
+            ratio = std::exp2(b * 2.0 / 12.0);
+        }
+        return ratio;
+    }
+};
+
+// The smaller of the fade in from the voice's start and the fade out toward the sample's end.
+// Between the two the gain is exactly 1, which needs neither division: an age of fadeFrames
+// gives 1, and more than fadeFrames + 1 advances left give at least 1 whatever the rounding.
+double fadeGain(const SampleVoice& v, unsigned frames, double advance) {
+    const double left = frames - v.pos;
+    const bool fadingOut = advance > 0 && !(left >= (fadeFrames + 1) * advance);
+    const double fadeOut = fadingOut ? std::min(left / advance / fadeFrames, 1.0) : 1.0;
+    const double fadeIn = v.age < fadeFrames ? std::min(v.age / fadeFrames, 1.0) : 1.0;
+    return std::min(fadeOut, fadeIn);
+}
+
 } // namespace
 
 float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
@@ -31,6 +56,8 @@ float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
                       const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
                       float level) {
     float sum = 0;
+    // The voices mostly share one channel's bend: its ratio is taken once for them.
+    BendRatio ratio;
     for (SampleVoice& v : voices) {
         if (v.note < 0) continue;
         const int ch = validChannel(v.channel) ? v.channel : 0;
@@ -40,14 +67,12 @@ float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
             v.note = -1;
             continue;
         }
-        const double bend = std::exp2(bends[ch] * 2.0 / 12.0);
+        const double bend = ratio(bends[ch]);
         const unsigned i = static_cast<unsigned>(v.pos);
         const float next = pcm[std::min(i + 1, frames - 1)];
         const float sample = pcm[i] + (next - pcm[i]) * static_cast<float>(v.pos - i);
         const double advance = v.step * bend;
-        const double fadeOut = advance > 0 ? std::min((frames - v.pos) / advance / fadeFrames, 1.0) : 1.0;
-        const double fadeIn = std::min(v.age / fadeFrames, 1.0);
-        const float gain = static_cast<float>(std::min(fadeOut, fadeIn));
+        const auto gain = static_cast<float>(fadeGain(v, frames, advance));
         sum += v.envelope * v.velocity * sample * gain;
         v.pos += advance;
         if (v.age < fadeFrames) ++v.age;
