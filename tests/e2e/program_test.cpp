@@ -82,6 +82,13 @@ void stopGroup(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// The program the suite plays: the build's own, or another build of it (a sanitizer build, say)
+// named by ZANTO_E2E_PROGRAM.
+const char* programUnderTest() {
+    if (const char* set = std::getenv("ZANTO_E2E_PROGRAM"); set && *set) return set;
+    return programPath();
+}
+
 std::string outputRoot() {
     if (const char* set = std::getenv("ZANTO_E2E_OUTPUT"); set && *set) return set;
     return ZANTO_E2E_OUTPUT;
@@ -206,7 +213,7 @@ void ProgramTest::start(const Launch& launch) {
         redirect(STDOUT_FILENO, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC);
         redirect(STDERR_FILENO, stderrPath_, O_WRONLY | O_CREAT | O_TRUNC);
         if (chdir(workDir().c_str()) != 0) _exit(126);
-        execl(programPath(), "zanto", static_cast<char*>(nullptr));
+        execl(programUnderTest(), "zanto", static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(program_, 0);
@@ -226,6 +233,15 @@ bool ProgramTest::running() {
     exitedGroup_ = program_;
     program_ = -1;
     return false;
+}
+
+long ProgramTest::residentKib() const {
+    if (program_ <= 0) return -1;
+    std::stringstream status(readTextFile("/proc/" + std::to_string(program_) + "/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
 std::optional<int> ProgramTest::waitForExit(int timeoutMs) {

@@ -61,6 +61,8 @@ class ProgramTest : public TempDirTest {
     // an assertion failure). Each start gets its own capture and standard-error files.
     void start(const Launch& launch = {});
     bool running();
+    // The resident size of the running program (VmRSS in /proc/<pid>/status) in KiB, or -1.
+    long residentKib() const;
     // Exit status once the program has ended, waiting up to `timeoutMs`; nullopt while it runs
     // on, -1 for an end by a signal.
     std::optional<int> waitForExit(int timeoutMs = exitTimeoutMs);
