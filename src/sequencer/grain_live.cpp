@@ -82,13 +82,11 @@ void setGeneratorPlaying(bool on) {
 }
 
 void toggleGrainPreview() {
-    if (pianoRoll.playing()) {
-        status = "STOP TRANSPORT TO PREVIEW GRAIN LOOP";
-        return;
-    }
     lockPlayback();
     GrainGenerator& generator = editorGenerator();
-    if (grainPreview.playing()) {
+    if (pianoRoll.playing()) {
+        status = "STOP TRANSPORT TO PREVIEW GRAIN LOOP";
+    } else if (grainPreview.playing()) {
         stopGrainPreview();
         status = "GRAIN LOOP STOPPED";
     } else if (generator.written == 0) {

@@ -142,7 +142,7 @@ const DrumSamples& arrangedSamples(int slot) {
 }
 
 void prepareSong() {
-    if (!song.enabled || pianoRoll.playing()) return;
+    if (!song.enabled || masterPlaying()) return;
     // The arrangement is the main thread's own while the transport is stopped.
     std::unique_ptr<SongMaterial> fresh = loadSongMaterial(song);
     lockPlayback();
@@ -174,15 +174,29 @@ void sharedTransportButton(bool songPage, bool drumsPage) {
 
 void stopXYRecordingLocked() { xyRecording = false; }
 
+namespace {
+
+// Whether a take can start now: the pad blends the tracks and the song runs with its clock past
+// its start. Audio lock held, since the audio thread moves the clock.
+bool xyTakePossibleLocked() {
+    return trackMixer.xyEnabled && song.enabled && pianoRoll.playing() && songTick >= 0;
+}
+
+} // namespace
+
 void toggleXYRecording() {
-    if (xyRecording) {
-        lockPlayback();
-        stopXYRecordingLocked();
-        unlockPlayback();
+    // The audio thread ends a take by itself (the song looped, the list is full), so whether one
+    // runs is read under the lock like the clock.
+    lockPlayback();
+    const bool wasRecording = xyRecording;
+    if (wasRecording) stopXYRecordingLocked();
+    const bool possible = xyTakePossibleLocked();
+    unlockPlayback();
+    if (wasRecording) {
         status = "XY RECORDING STOPPED";
         return;
     }
-    if (!trackMixer.xyEnabled || !song.enabled || !pianoRoll.playing() || songTick < 0) {
+    if (!possible) {
         status = "ENABLE XY AND START SONG FIRST";
         return;
     }
@@ -191,6 +205,11 @@ void toggleXYRecording() {
     std::vector<XYPoint> room;
     room.reserve(xyPointCapacity);
     lockPlayback();
+    if (!xyTakePossibleLocked()) {
+        unlockPlayback();
+        status = "ENABLE XY AND START SONG FIRST";
+        return;
+    }
     room.assign(trackMixer.xyMotion.begin(), trackMixer.xyMotion.end());
     std::swap(room, trackMixer.xyMotion);
     const XYPosition at = trackMixer.positionAt(songTick);

@@ -46,6 +46,13 @@ int visibleTrackPlayhead(int track) {
     return visiblePlayhead.load(std::memory_order_relaxed);
 }
 
+bool masterPlaying() {
+    lockPlayback();
+    const bool playing = pianoRoll.playing();
+    unlockPlayback();
+    return playing;
+}
+
 PianoRoll& trackPattern(int track) {
     if (track == 1 || track == 2) return extraRolls[static_cast<std::size_t>(track - 1)];
     return pianoRoll;

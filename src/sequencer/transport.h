@@ -28,6 +28,10 @@ extern std::array<std::atomic<int>, 2> visibleExtraPlayheads;
 constexpr int rollPreviewChannel = 17;
 constexpr int auditionChannel = 19;
 
+// Whether the master clock runs, read under the audio lock: the audio thread moves the playhead.
+// For the main thread's decisions outside the lock; drawing uses the published playheads.
+bool masterPlaying();
+
 // The roll of the selected synth track: the one the ROLL page edits and MIDI records into.
 PianoRoll& editPattern();
 // The published playhead of a synth track's roll, for drawing; -1 while it is stopped.

@@ -1,8 +1,9 @@
 // The audio callback that renders the whole program's sound, and the audio lock around it.
 //
 // Everything the callback reads is changed by the main thread only between lockPlayback() and
-// unlockPlayback(). Values the screen shows (meters, scope, playheads, statistics) are published
-// as atomics or plain arrays read without the lock; a torn read there spoils one drawn frame only.
+// unlockPlayback(), and whatever the callback writes is read by the main thread only under that
+// lock too. Values the screen shows every frame (meters, scope, playheads, statistics) are published
+// as atomics instead; the scope's ring is copied out under the lock.
 #pragma once
 
 #include "shell/audio_stats.h"
@@ -24,4 +25,4 @@ extern std::atomic<unsigned> ampMeter;    // selected track: level x 1000 + stag
 extern std::atomic<unsigned> filterMeter; // the same for the filter envelope
 extern std::array<std::atomic<int>, 128> scope; // left output x 1000 of every 4th frame of the last call
 extern std::array<std::array<float, 2048>, 2> scopeRing; // the last 2048 output frames per channel
-extern unsigned scopeWrite;                               // next ring index
+extern unsigned scopeWrite;                               // next ring index (both: audio lock)

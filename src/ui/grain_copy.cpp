@@ -9,11 +9,12 @@
 #include "ui/screen.h"
 
 void copyGrainPhrase() {
+    lockPlayback();
     if (pianoRoll.playing()) {
+        unlockPlayback();
         status = "STOP TRANSPORT TO COPY GRAIN NOTES";
         return;
     }
-    lockPlayback();
     GrainGenerator& generator = editorGenerator();
     if (generator.written == 0) {
         unlockPlayback();

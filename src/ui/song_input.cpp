@@ -54,6 +54,7 @@ constexpr std::array<FieldRange, 2> fieldRanges = {{{-1, songPatternSlots}, {-1,
 bool namesWanted = false;
 bool growAfterPaste = false;
 
+// The page's presses run under the audio lock (button), which the playhead needs.
 bool playing() { return pianoRoll.playing(); }
 bool onDrumTrack() { return songTrack == drumSongTrack; }
 
@@ -318,7 +319,8 @@ std::string presetName(int track, int clip) {
 }
 
 void startSongExport() {
-    if (playing()) {
+    // START and the export key reach here outside the audio lock.
+    if (masterPlaying()) {
         status = "STOP PLAYBACK TO EXPORT SONG";
         return;
     }

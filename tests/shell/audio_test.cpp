@@ -14,6 +14,7 @@
 #include "shell/sample_layer.h"
 #include "shell/tracks.h"
 #include "support/allocation_counter.h"
+#include "support/lock_counter.h"
 #include "support/fixtures.h"
 
 #include <vora/factory_bank.h>
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -224,10 +226,22 @@ class SongCallbackTest : public TempDirTest {
         trackMixer = SongMixer{};
         xyGains = {1, 1, 1, 1};
         drums = DrumPattern{};
+        drumSamples = {};
         drumEngine.reset();
         drumTransport = DrumTransport{};
+        clickFrames = 0;
+        grainGenerators = {};
+        stopPresetPreview();
+        resetSampleLayer();
+        sampleEnabled = false;
+        tape = TapeSettings{};
+        extraFx = ExtraEffects{};
+        patch = vora::Preset{};
+        extraPatches = {vora::Preset{}, vora::Preset{}};
+        selectedSynthTrack = 0;
         synth.reset();
         for (auto& engine : extraSynths) engine.reset();
+        presetPreview.reset();
         TempDirTest::TearDown();
     }
     static void render(int frames) {
@@ -282,6 +296,142 @@ TEST_F(SongCallbackTest, ASongWithSoundChangesOnEveryBarAndXYRecordingAllocatesN
     EXPECT_EQ(allocations.count(), 0);
     EXPECT_GT(songTick, 3 * 192); // several bars, each with its sound changes
     EXPECT_GT(trackMixer.xyMotion.size(), 200u);
+}
+
+// Everything the program can have running at once: a recording count-in with its click, then a
+// song that changes all three tracks' sounds on every bar and plays stored patterns and drums
+// beside the live ones (with samples), the strips, the pad recorded while it moves, the three
+// generators on granular sounds, the sample layer, tape and the extra effects, live MIDI recorded,
+// and at last the sound preview's melody over all of it. Every call of the callback, in blocks
+// longer and shorter than a chunk, allocates nothing and takes no lock: the caller holds the
+// audio lock around it, the callback itself none.
+TEST_F(SongCallbackTest, EveryFeatureAtOnceAllocatesNothingAndTakesNoLock) {
+    const auto granular = [](vora::Preset sound) {
+        sound.hybrid = true;
+        sound.osc[0].source = vora::OscSource::Granular;
+        sound.delayMix = 0.2f;
+        sound.reverbMix = 0.2f;
+        sound.noiseLevel = 0.2f;
+        return sound;
+    };
+    for (int track = 0; track < 3; ++track) {
+        for (int slot = 0; slot < 2; ++slot) {
+            vora::Preset sound = granular(vora::qel::factoryPreset(60 + 9 * track + 7 * slot));
+            sound.arpEnabled = track == 2 && slot == 1;
+            std::string error;
+            ASSERT_TRUE(vora::savePreset(userSoundPath(track, slot), sound, error));
+        }
+        PianoRoll stored;
+        stored.resizeBars(2);
+        for (int tick = 0; tick < stored.ticks(); tick += 24)
+            stored.notes[static_cast<std::size_t>(tick)][48 + track * 7 + tick % 12] = {100, 20};
+        ASSERT_TRUE(writePattern(stored, songPatternPath(track, 1)));
+        // The live rolls of one, two and three bars under the song's base cells.
+        PianoRoll& roll = trackPattern(track);
+        roll.resizeBars(track + 1);
+        for (int step = 0; step < roll.ticks(); step += 6)
+            roll.notes[static_cast<std::size_t>(step)][40 + track * 12 + step % 11] = {100, 5};
+    }
+    // The base sounds the song returns to are granular too, so the generators play in every bar.
+    patch = granular(vora::qel::factoryPreset(80));
+    extraPatches = {granular(vora::qel::factoryPreset(81)), granular(vora::qel::factoryPreset(82))};
+    synth->setPreset(patch);
+    extraSynths[0]->setPreset(extraPatches[0]);
+    extraSynths[1]->setPreset(extraPatches[1]);
+    ASSERT_TRUE(writeDrumFile("drums-1.zanto", factoryDrums(3), DrumFileNames{}));
+    drums = factoryDrums(1);
+    for (int part : {0, 2}) drumSamples[static_cast<std::size_t>(part)].pcm.assign(20000, 0.3f);
+    song.enabled = true;
+    song.bars = 64;
+    for (int b = 0; b < 64; ++b) {
+        for (int track = 0; track < 3; ++track) {
+            song.clips[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = 1 + b % 2;
+            song.patterns[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = b % 2 == 0 ? 1 : 0;
+        }
+        // Stored drums, live drums with their samples, and a silent bar.
+        song.patterns[3][static_cast<std::size_t>(b)] = b % 4 == 3 ? -1 : b % 2;
+    }
+    trackMixer.xyEnabled = true;
+    trackMixer.tracks[1].pan = 0.5f;
+    trackMixer.tracks[3].level = 0.8f;
+    for (GrainGenerator& generator : grainGenerators) {
+        generator.enabled = 1;
+        generator.division = 0;
+        generator.probability = 100;
+    }
+    resetSampleLayer();
+    sampleEnabled = true;
+    ASSERT_GT(sharedSample().frames, 0u);
+    tape.mix = 0.8f;
+    tape.hiss = 0.5f;
+    extraFx.crusher = 0.5f;
+    extraFx.tremolo = 0.5f;
+    extraFx.width = 1.5f;
+    presetPreview = std::make_unique<vora::Synth>(48000.0f);
+    presetPreview->setGranularBank(bank.get());
+    selectedSynthTrack = 1;
+    render(64); // first-use work (tables, phases) happens outside the measured calls
+
+    long allocations = 0;
+    long locks = 0;
+    std::vector<std::int16_t> shortBlock(512 * 2), longBlock(700 * 2);
+    int block = 0;
+    const auto play = [&](int blocks) {
+        for (int end = block + blocks; block < end; ++block) {
+            auto& out = block % 2 ? shortBlock : longBlock;
+            {
+                const AllocationCount allocated;
+                const LockCount locked;
+                audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size() * 2));
+                allocations += allocated.count();
+                locks += locked.count();
+            }
+            // Live MIDI between the calls, written into the roll being recorded.
+            message(0x90, static_cast<unsigned>(70 + block % 5), 90, liveMidiChannel, nullptr);
+            message(0x80, static_cast<unsigned>(70 + block % 5), 0, liveMidiChannel, nullptr);
+            updateXYMix(std::sin(block * 0.1f), std::cos(block * 0.07f));
+        }
+    };
+    if (LockCount::available()) {
+        // The counter sees the kind of lock the callback must not take.
+        std::mutex probe;
+        const LockCount locked;
+        probe.lock();
+        probe.unlock();
+        EXPECT_EQ(locked.count(), 1);
+    }
+
+    // Recording after a one-bar count-in: the click, then the song from its first bar.
+    prepareSong();
+    pianoRoll.bpm = 240;
+    lockPlayback();
+    startRecordingLocked();
+    unlockPlayback();
+    play(100); // the one-bar count-in at 240 BPM is 48000 frames
+    EXPECT_EQ(pianoRoll.countInTicks, 0);
+    ASSERT_GE(songTick, 0);
+    toggleXYRecording();
+    ASSERT_TRUE(xyRecording);
+    play(200);
+    // The preview's melody over the song, the recording and the pad's take.
+    soundCategory = 4;
+    soundIndex = 2;
+    startPresetPreview();
+    ASSERT_TRUE(presetMelody.playing());
+    play(100);
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0);
+    // Each feature was really on: the song went over several bars, the pad recorded, the
+    // generators walked, the drums and the extra rolls ran, the preview stepped.
+    EXPECT_GT(songTick, 3 * 192);
+    EXPECT_TRUE(xyRecording);
+    EXPECT_GT(trackMixer.xyMotion.size(), 200u);
+    for (const GrainGenerator& generator : grainGenerators) EXPECT_GT(generator.written, 10u);
+    EXPECT_TRUE(drumTransport.drumsStarted);
+    EXPECT_TRUE(extraRolls[1].playing());
+    EXPECT_GT(presetMelody.previewIndex, 3);
+    EXPECT_TRUE(pianoRoll.recording);
 }
 
 TEST_F(AudioCallbackTest, EveryTrackIsHeardWhicheverTrackIsSelected) {
