@@ -65,6 +65,14 @@ std::uint32_t noteStop(const PianoRoll& roll, int start, std::size_t pitch, int 
     return static_cast<std::uint32_t>(stop);
 }
 
+// Whether a row holds any note. Most rows are empty, and one pass that folds the velocities
+// together (which the compiler does many cells at a time) skips them cheaply.
+bool holdsNotes(const PianoRoll::Row& row) {
+    unsigned any = 0;
+    for (const PianoRoll::Note& note : row) any |= note.velocity;
+    return any != 0;
+}
+
 // The pattern loops to fill `end` ticks and its last pass is cut there. Note-offs sort before
 // note-ons of the same tick so that a retriggered pitch is released first; pitch breaks the
 // remaining ties so that a pattern always gives the same bytes.
@@ -74,6 +82,7 @@ std::vector<Event> collectEvents(const PianoRoll& roll, int end) {
     for (int offset = 0; offset < end; offset += ticks)
         for (int tick = 0; tick < ticks && offset + tick < end; ++tick) {
             const PianoRoll::Row& row = roll.notes[static_cast<std::size_t>(tick)];
+            if (!holdsNotes(row)) continue;
             for (std::size_t pitch = 0; pitch < row.size(); ++pitch) {
                 if (row[pitch].velocity == 0) continue;
                 const int start = offset + tick;
@@ -134,8 +143,13 @@ Bytes trackData(const std::vector<Event>& events, int bpm, int end) {
 // still lies far beyond the last tick a pattern can hold at any division.
 constexpr std::uint64_t maxTime = std::uint64_t{1} << 40;
 
+// A file is read twice: first to check it and find its length, then, only once it is known to be
+// good, again into a pattern allocated at its final size. A pattern of 64 bars is over 6 MB, and
+// growing one note by note, or building one for a file that turns out broken, costs far more than
+// the second parse.
 struct Import {
-    PianoRoll roll;
+    PianoRoll* roll = nullptr; // null while checking: nothing is written
+    int bpm = 120;
     std::uint32_t ppq = 1;
     bool foundTempo = false;
     bool foundNote = false;
@@ -154,7 +168,7 @@ int cappedTick(const Import& import, std::uint64_t time) {
 }
 
 PianoRoll::Note& cell(Import& import, int tick, int key) {
-    return import.roll.notes[static_cast<std::size_t>(tick)][static_cast<std::size_t>(key)];
+    return import.roll->notes[static_cast<std::size_t>(tick)][static_cast<std::size_t>(key)];
 }
 
 // A note-on of a key that is still sounding on its channel ends the earlier note there, as the
@@ -166,11 +180,12 @@ void noteOn(Import& import, int channel, int key, int velocity, std::uint64_t ti
         return;
     }
     const int tick = static_cast<int>(exact);
-    if (tick >= import.roll.ticks()) import.roll.resizeBars(tick / PianoRoll::steps + 1);
     int& start = import.starts[static_cast<std::size_t>(channel)][static_cast<std::size_t>(key)];
-    if (start != 0 && start - 1 < tick)
-        cell(import, start - 1, key).length = static_cast<std::uint16_t>(tick - (start - 1));
-    cell(import, tick, key) = {static_cast<std::uint8_t>(velocity), 1};
+    if (import.roll != nullptr) {
+        if (start != 0 && start - 1 < tick)
+            cell(import, start - 1, key).length = static_cast<std::uint16_t>(tick - (start - 1));
+        cell(import, tick, key) = {static_cast<std::uint8_t>(velocity), 1};
+    }
     start = tick + 1;
     import.lastTick = std::max(import.lastTick, tick + 1);
     import.foundNote = true;
@@ -182,7 +197,8 @@ void noteOff(Import& import, int channel, int key, std::uint64_t time) {
     const int tick = cappedTick(import, time);
     const int s = start - 1;
     import.lastTick = std::max(import.lastTick, tick);
-    cell(import, s, key).length = static_cast<std::uint16_t>(std::max(tick - s, 1));
+    if (import.roll != nullptr)
+        cell(import, s, key).length = static_cast<std::uint16_t>(std::max(tick - s, 1));
     start = 0;
 }
 
@@ -196,8 +212,8 @@ void readMeta(Reader& track, Import& import, std::uint64_t time, bool& endOfTrac
         if (track.ok && !import.foundTempo && time == 0 && tempo != 0) {
             // The nearest whole bpm: writers round the tempo to whole microseconds either way, and
             // 105 bpm stored as 571429 us must not come back as 104.
-            import.roll.bpm = static_cast<int>(
-                std::clamp<std::uint32_t>((60000000u + tempo / 2) / tempo, PianoRoll::minBpm, PianoRoll::maxBpm));
+            import.bpm = static_cast<int>(std::clamp<std::uint32_t>((60000000u + tempo / 2) / tempo,
+                                                                    PianoRoll::minBpm, PianoRoll::maxBpm));
             import.foundTempo = true;
         }
         return;
@@ -279,6 +295,15 @@ bool readHeader(Reader& file, int& tracks, std::uint32_t& ppq) {
     return file.ok;
 }
 
+bool readFile(const Bytes& bytes, Import& import) {
+    Reader file{bytes, 0, bytes.size()};
+    int tracks = 0;
+    if (!readHeader(file, tracks, import.ppq)) return false;
+    for (int track = 0; track < tracks; ++track)
+        if (!readTrack(file, import)) return false;
+    return true;
+}
+
 } // namespace
 
 Bytes encode(const PianoRoll& roll, int bars) {
@@ -302,17 +327,24 @@ Bytes encode(const PianoRoll& roll, int bars) {
 
 bool decode(const Bytes& bytes, PianoRoll& output, int& ignored) {
     if (bytes.size() < minFileBytes || bytes.size() > maxFileBytes) return false;
-    Reader file{bytes, 0, bytes.size()};
+    Import check;
+    if (!readFile(bytes, check) || !check.foundNote) return false;
+    // Every note starts before lastTick, so the pattern holds them all.
+    const int bars =
+        std::clamp((check.lastTick + PianoRoll::steps - 1) / PianoRoll::steps, 1, PianoRoll::maxBars);
+    const auto ticks = static_cast<std::size_t>(bars) * PianoRoll::steps;
+    PianoRoll roll;
+    // The rows go into the storage of the pattern being replaced when it has room, which spares
+    // mapping and faulting in megabytes afresh. Without room, new rows are allocated before
+    // `output` is touched, so a failed allocation leaves it as it was.
+    if (output.notes.capacity() >= ticks) roll.notes.swap(output.notes);
+    roll.notes.assign(ticks, PianoRoll::Row{});
+    roll.resolution = 5; // the finest grid, 1/64T, so imported timing shows as it is
     Import import;
-    int tracks = 0;
-    if (!readHeader(file, tracks, import.ppq)) return false;
-    import.roll.resolution = 5; // the finest grid, 1/64T, so imported timing shows as it is
-    for (int track = 0; track < tracks; ++track)
-        if (!readTrack(file, import)) return false;
-    if (!import.foundNote) return false;
-    const int bars = (import.lastTick + PianoRoll::steps - 1) / PianoRoll::steps;
-    import.roll.resizeBars(std::clamp(bars, 1, PianoRoll::maxBars));
-    output = std::move(import.roll);
+    import.roll = &roll;
+    readFile(bytes, import); // the same bytes parse the same way
+    roll.bpm = import.bpm;
+    output = std::move(roll);
     ignored = import.ignored;
     return true;
 }

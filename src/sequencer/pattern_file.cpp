@@ -5,8 +5,8 @@
 // file it writes always reads back), the reader parses and checks them. Version 1 stored bit
 // masks, which nothing writes any more; only the reader knows them.
 //
-// Numbers go through std::to_chars / std::from_chars, which never consult a locale, so the files
-// stay in the "C" form whatever locale the process runs with.
+// Numbers are written with std::to_chars and read digit by digit, neither of which consults a
+// locale, so the files stay in the "C" form whatever locale the process runs with.
 #include "sequencer/pattern_file.h"
 
 #include <vora/file_io.h>
@@ -100,9 +100,21 @@ class TextReader {
     template <typename T> void number(T& value, int low, int high) {
         if (!ok_) return;
         skipSpace();
-        int parsed = 0;
-        const auto [last, error] = std::from_chars(next_, end_, parsed);
-        if (error != std::errc{} || (last != end_ && !isSpace(*last)) || parsed < low || parsed > high) {
+        // What std::from_chars takes for an int: an optional minus and decimal digits, refused
+        // beyond the range of int (which lies beyond every range here). A file holds tens of
+        // thousands of numbers; this loop reads them at a fraction of its cost.
+        const char* last = next_;
+        const bool negative = last != end_ && *last == '-';
+        if (negative) ++last;
+        const char* const digits = last;
+        std::uint64_t magnitude = 0;
+        for (; last != end_ && isDigit(*last); ++last) magnitude = magnitude * 10 + digitOf(*last);
+        if (last - digits > 10) magnitude = longRun(digits, last);
+        const auto parsed = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
+        // One unsigned comparison tells whether low <= parsed <= high.
+        const bool outside = static_cast<unsigned long long>(parsed - low) >
+                             static_cast<unsigned long long>(static_cast<long long>(high) - low);
+        if (last == digits || (last != end_ && !isSpace(*last)) || outside) {
             ok_ = false;
             return;
         }
@@ -117,6 +129,9 @@ class TextReader {
     void trailingSpace() {}
     void endLine() {}
     bool ok() const { return ok_; }
+    // Whether what is left could hold `count` more numbers: each takes a character and a space
+    // before it (the last number read must be followed by one, so the first of them has it too).
+    bool canHold(std::size_t count) const { return static_cast<std::size_t>(end_ - next_) / 2 >= count; }
     // Trailing whitespace (a final newline, blank lines) is allowed after the last value.
     bool atEnd() {
         skipSpace();
@@ -125,8 +140,21 @@ class TextReader {
 
   private:
     // The "C" whitespace set, spelled out so that no locale is consulted.
+    // '\t', '\n', '\v', '\f' and '\r' are the codes 9 to 13.
     static bool isSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        return c == ' ' ||
+               static_cast<unsigned>(static_cast<unsigned char>(c)) - '\t' <= unsigned{'\r' - '\t'};
+    }
+    static unsigned digitOf(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
+    static bool isDigit(char c) { return digitOf(c) < 10; }
+    // The value of a run of more than ten digits. Leading zeros aside, such a run lies beyond
+    // every int; it then stands for a value beyond them too.
+    static std::uint64_t longRun(const char* first, const char* last) {
+        while (first != last && *first == '0') ++first;
+        if (last - first > 10) return std::uint64_t{1} << 40;
+        std::uint64_t value = 0;
+        for (; first != last; ++first) value = value * 10 + digitOf(*first);
+        return value;
     }
     void skipSpace() {
         while (next_ != end_ && isSpace(*next_)) ++next_;
@@ -165,6 +193,21 @@ template <typename Io, typename Roll> void pairRows(Io& io, Roll& roll, const La
         io.trailingSpace();
         io.endLine();
     }
+}
+
+// The header's values as the reader takes them, before any rows are made. A layout without a
+// number of bars holds one.
+struct FileHeader {
+    int bpm = 0;
+    int resolution = 0;
+    int countInBars = 0;
+    int bars() const { return 1; }
+};
+
+// How many numbers the rows of `bars` bars take.
+std::size_t valueCount(const Layout& layout, int bars) {
+    const std::size_t rows = static_cast<std::size_t>(layout.stepsPerBar) * static_cast<std::size_t>(bars);
+    return rows * (layout.cells == Cells::Mask ? 1 : 2 * static_cast<std::size_t>(layout.pitchCount));
 }
 
 void maskRows(TextReader& in, PianoRoll& roll, const Layout& layout) {
@@ -206,9 +249,15 @@ bool decodePatternText(std::string_view text, PianoRoll& out) {
         TextReader in(text);
         const Layout* layout = layoutOf(in.token());
         if (layout == nullptr) return false;
+        FileHeader head;
+        const int bars = header(in, head, *layout);
+        // A text too short for the rows it announces is refused before a pattern of that many
+        // bars (over 6 MB for 64) is made and cleared.
+        if (!in.ok() || !in.canHold(valueCount(*layout, bars))) return false;
         PianoRoll pattern;
-        const int bars = header(in, pattern, *layout);
-        if (!in.ok()) return false;
+        pattern.bpm = head.bpm;
+        pattern.resolution = head.resolution;
+        pattern.countInBars = head.countInBars;
         pattern.resizeBars(bars);
         if (layout->cells == Cells::Mask)
             maskRows(in, pattern, *layout);

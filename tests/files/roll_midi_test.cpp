@@ -387,6 +387,35 @@ TEST(RollMidiRead, SizesThePatternAndCountsNotesBeyond64Bars) {
     EXPECT_EQ(last.roll.notes[12287][60], (PianoRoll::Note{0x64, 1}));
 }
 
+// The reader may build the new rows in the storage of the pattern it replaces; nothing of that
+// pattern may show through, however much longer and fuller it was.
+TEST(RollMidiRead, ReplacesALongerPatternWhole) {
+    const Bytes file =
+        smf({Bytes{0x83, 0x00, 0x90, 0x3C, 0x64, 0x10, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+    const Decoded fresh = decode(file);
+    ASSERT_TRUE(fresh.ok);
+    ASSERT_EQ(fresh.roll.bars(), 3);
+
+    PianoRoll full;
+    full.resizeBars(PianoRoll::maxBars);
+    for (auto& row : full.notes) row.fill({90, 5});
+    full.bpm = 77;
+    full.resolution = 1;
+    full.countInBars = 3;
+    full.playhead = 500;
+    full.recording = true;
+    full.remaining[60] = 4;
+    int ignored = -1;
+    ASSERT_TRUE(rollMidi::decode(file, full, ignored));
+    EXPECT_EQ(ignored, 0);
+    expectSameNotes(full, fresh.roll);
+    EXPECT_EQ(full.resolution, fresh.roll.resolution);
+    EXPECT_EQ(full.countInBars, 1);
+    EXPECT_EQ(full.playhead, -1);
+    EXPECT_FALSE(full.recording);
+    EXPECT_EQ(full.remaining[60], 0);
+}
+
 TEST(RollMidiRead, RefusesDamagedFilesAndLeavesThePatternAlone) {
     const Bytes note = {0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00};
     const Bytes good = smf({note + endOfTrack});
