@@ -673,7 +673,8 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
     // Memory: flat once the first minute has loaded what the run uses. What is resident at one
     // moment depends on the demo and the samples loaded then (it swings by a fifth within
     // minutes), so the first and the last quarter of the samples after that minute are compared,
-    // by their medians and by their floors: a leak lifts both.
+    // by their medians and by their peaks: a leak lifts both. (Not by their floors: one dip, while
+    // a small sound is all that is loaded, sets a floor for a whole quarter.)
     std::string samples;
     for (const RssSample& s : rss_) samples += " " + std::to_string(s.kib);
     std::vector<long> after;
@@ -694,19 +695,18 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
             return static_cast<double>(to - from) / static_cast<double>(from);
         };
         const double medianGrowth = growth(median(early), median(late));
-        const double floorGrowth = growth(*std::min_element(early.begin(), early.end()),
-                                          *std::min_element(late.begin(), late.end()));
-        std::printf("SOAK RSS after the first minute: median %ld -> %ld KiB (%+.2f %%), floor %ld -> %ld KiB "
+        const long earlyPeak = *std::max_element(early.begin(), early.end());
+        const long latePeak = *std::max_element(late.begin(), late.end());
+        const double peakGrowth = growth(earlyPeak, latePeak);
+        std::printf("SOAK RSS after the first minute: median %ld -> %ld KiB (%+.2f %%), peak %ld -> %ld KiB "
                     "(%+.2f %%)\n",
-                    median(early), median(late), 100.0 * medianGrowth,
-                    *std::min_element(early.begin(), early.end()),
-                    *std::min_element(late.begin(), late.end()), 100.0 * floorGrowth);
+                    median(early), median(late), 100.0 * medianGrowth, earlyPeak, latePeak, 100.0 * peakGrowth);
         EXPECT_LT(medianGrowth, rssGrowthLimit)
             << "resident memory grew by " << 100.0 * medianGrowth
             << " % (medians) after the first minute; samples (KiB):" << samples;
-        EXPECT_LT(floorGrowth, rssGrowthLimit)
-            << "resident memory grew by " << 100.0 * floorGrowth
-            << " % (floors) after the first minute; samples (KiB):" << samples;
+        EXPECT_LT(peakGrowth, rssGrowthLimit)
+            << "resident memory grew by " << 100.0 * peakGrowth
+            << " % (peaks) after the first minute; samples (KiB):" << samples;
     }
 
     // Every file the run saved loads again.
