@@ -670,11 +670,12 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
             << last.slow << " of " << last.callbacks << " callbacks were slower than the audio they made";
     }
 
-    // Memory: flat once the first minute has loaded what the run uses. What is resident at one
-    // moment depends on the demo and the samples loaded then (it swings by a fifth within
-    // minutes), so the first and the last quarter of the samples after that minute are compared,
-    // by their medians and by their peaks: a leak lifts both. (Not by their floors: one dip, while
-    // a small sound is all that is loaded, sets a floor for a whole quarter.)
+    // Memory: no higher late in the run than it already reached. What is resident at one moment
+    // depends on what the dice have loaded by then (demos, sounds, grain sources and samples swing
+    // it by a fifth within minutes, and a random play reaches new material for many minutes), so
+    // neither a single sample nor a quarter's median says whether memory leaks. A leak lifts the
+    // ceiling: the highest sample of the last quarter is compared with the highest of the first
+    // half after the first minute.
     std::string samples;
     for (const RssSample& s : rss_) samples += " " + std::to_string(s.kib);
     std::vector<long> after;
@@ -685,28 +686,16 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
     std::printf(" last=%ld samples=%zu\n", rss_.empty() ? -1L : rss_.back().kib, rss_.size());
     if (!sanitized && !rss_.empty() && rss_.back().at >= rssJudgedAfterSeconds && after.size() >= 8) {
         const std::size_t quarter = after.size() / 4;
-        const auto median = [](std::vector<long> part) {
-            std::nth_element(part.begin(), part.begin() + part.size() / 2, part.end());
-            return part[part.size() / 2];
-        };
-        const std::vector<long> early(after.begin(), after.begin() + quarter);
-        const std::vector<long> late(after.end() - quarter, after.end());
-        const auto growth = [](long from, long to) {
-            return static_cast<double>(to - from) / static_cast<double>(from);
-        };
-        const double medianGrowth = growth(median(early), median(late));
-        const long earlyPeak = *std::max_element(early.begin(), early.end());
-        const long latePeak = *std::max_element(late.begin(), late.end());
-        const double peakGrowth = growth(earlyPeak, latePeak);
-        std::printf("SOAK RSS after the first minute: median %ld -> %ld KiB (%+.2f %%), peak %ld -> %ld KiB "
-                    "(%+.2f %%)\n",
-                    median(early), median(late), 100.0 * medianGrowth, earlyPeak, latePeak, 100.0 * peakGrowth);
-        EXPECT_LT(medianGrowth, rssGrowthLimit)
-            << "resident memory grew by " << 100.0 * medianGrowth
-            << " % (medians) after the first minute; samples (KiB):" << samples;
+        const long earlyPeak = *std::max_element(after.begin(), after.begin() + after.size() / 2);
+        const long latePeak = *std::max_element(after.end() - quarter, after.end());
+        const double peakGrowth =
+            static_cast<double>(latePeak - earlyPeak) / static_cast<double>(earlyPeak);
+        std::printf("SOAK RSS after the first minute: peak of the first half %ld KiB, of the last quarter %ld "
+                    "KiB (%+.2f %%)\n",
+                    earlyPeak, latePeak, 100.0 * peakGrowth);
         EXPECT_LT(peakGrowth, rssGrowthLimit)
-            << "resident memory grew by " << 100.0 * peakGrowth
-            << " % (peaks) after the first minute; samples (KiB):" << samples;
+            << "resident memory rose " << 100.0 * peakGrowth
+            << " % above the first half's peak late in the run; samples (KiB):" << samples;
     }
 
     // Every file the run saved loads again.
