@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # A long random play of the whole instrument (the Soak scenario of the end-to-end suite, which the
 # test command runs short): 100,000 key presses and MIDI messages from a fixed seed on every page
-# and overlay with the transport playing, then the checks of the scenario and its figures.
+# and overlay with the transport playing, then the checks of the scenario and its figures; then the
+# same round of play (every demo loaded and played, every page and overlay opened, the same dice)
+# repeated, where resident memory must end each round where it ended the round before.
 #
 #   scripts/soak.sh            the program of the RelWithDebInfo build (about 30 minutes)
 #   scripts/soak.sh --asan     the same play against a program built with AddressSanitizer and
 #                              UndefinedBehaviorSanitizer: any report fails the run; memory and
 #                              callback times are not judged (the sanitizers change both)
 #
-# ZANTO_SOAK_EVENTS and ZANTO_SOAK_SEED change the length and the dice; ZANTO_SOAK_BUILD and
-# ZANTO_SOAK_ASAN_BUILD the build folders (build/test and build/asan by default).
+# ZANTO_SOAK_EVENTS, ZANTO_SOAK_ROUNDS and ZANTO_SOAK_SEED change the lengths and the dice;
+# ZANTO_SOAK_BUILD and ZANTO_SOAK_ASAN_BUILD the build folders (build/test and build/asan by default).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 asan=0
@@ -29,6 +31,7 @@ cmake --build "$folder" --target zanto assets test_e2e
 
 export ZANTO_SOAK_EVENTS="${ZANTO_SOAK_EVENTS:-100000}"
 export ZANTO_SOAK_SEED="${ZANTO_SOAK_SEED:-20261214}"
+export ZANTO_SOAK_ROUNDS="${ZANTO_SOAK_ROUNDS:-12}" ZANTO_SOAK_ROUND_DEMOS="${ZANTO_SOAK_ROUND_DEMOS:-10}"
 # A visit (the way to one page or overlay, checked on screen) every hundredth of the run, at least
 # every 1,000 events: each of the 22 kinds of visit is met four or five times.
 visit_every=$((ZANTO_SOAK_EVENTS / 100))
@@ -55,8 +58,8 @@ status=0
 took=$(($(date +%s) - started))
 
 grep '^SOAK ' "$log" || true
-echo "soak: ${ZANTO_SOAK_EVENTS} events, seed ${ZANTO_SOAK_SEED}$([ "$asan" -eq 1 ] && echo ", AddressSanitizer build"), ${took} s; log ${log}"
-if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \] 1 test' "$log"; then
+echo "soak: ${ZANTO_SOAK_EVENTS} events and ${ZANTO_SOAK_ROUNDS} rounds, seed ${ZANTO_SOAK_SEED}$([ "$asan" -eq 1 ] && echo ", AddressSanitizer build"), ${took} s; log ${log}"
+if [ "$status" -ne 0 ] || ! grep -q '^\[  PASSED  \] 2 tests' "$log"; then
     # Each failure with its message, up to the next test output line.
     sed -n '/: Failure$/,/^\[/p' "$log" | head -n 300
     grep 'Screenshots' "$log" || true

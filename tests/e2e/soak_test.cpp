@@ -13,6 +13,8 @@
 // ZANTO_SOAK_EVENTS and ZANTO_SOAK_SEED choose the length and the dice, ZANTO_SOAK_VISIT_EVERY the
 // events from one visit to the next (each visit takes a few screenshots); ZANTO_SOAK_SANITIZED=1
 // (a sanitizer build, much slower and hungrier) leaves out the memory and callback-time limits.
+// ZANTO_SOAK_ROUNDS and ZANTO_SOAK_ROUND_DEMOS set the rounds of the second scenario (the same play
+// repeated) and the demos each round loads.
 #include "e2e/program_test.h"
 #include "e2e/saved_files.h"
 #include "e2e/screens.h"
@@ -48,6 +50,11 @@ constexpr double rssSettleSeconds = 60.0;
 // Shorter runs load a demo or two after the first minute, which is no leak: only a soak is judged.
 constexpr double rssJudgedAfterSeconds = 300.0;
 constexpr double rssGrowthLimit = 0.05;
+// The repeated round: every demo, each played with a few seconds of keyboard over it.
+constexpr int defaultRounds = 3;
+constexpr int demoCount = 10;
+constexpr int defaultRoundDemos = 2;
+constexpr int midiPerDemo = 25;
 // A callback slower than the audio it made; on a shared two-core machine a few happen, a load the
 // program cannot carry makes many.
 constexpr double slowShareLimit = 0.01;
@@ -388,7 +395,10 @@ class Soak : public ProgramTest {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const int at = projectPlace(look("project place"));
             if (at == place) return true;
-            if (at < 0) return false;
+            if (at < 0) { // the name keyboard or a question holds the keys
+                press({"Escape"});
+                continue;
+            }
             press(std::vector<std::string>(static_cast<std::size_t>((place - at + 18) % 18), "Right"));
             std::this_thread::sleep_for(std::chrono::milliseconds(80));
         }
@@ -707,6 +717,83 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
     for (const std::string& failure : files.failures)
         ADD_FAILURE() << "a saved file does not load: " << failure;
     for (const std::string& name : files.leftovers) ADD_FAILURE() << "a save left " << name << " behind";
+}
+
+// The same round of the evening again and again: each demo loaded in turn and played with the
+// keyboard over it, and on the way every page and overlay opened, with the same dice every round.
+// A round loads the same material each time, so what is resident at its end is what was resident
+// at the end of the round before; a leak lifts it round by round. (The random play above cannot
+// say this as sharply: its dice reach new material for many minutes.)
+TEST_F(Soak, RoundAfterRoundOfTheSamePlayKeepsMemoryFlat) {
+    const int rounds = static_cast<int>(environmentNumber("ZANTO_SOAK_ROUNDS", defaultRounds));
+    const std::uint32_t seed = environmentNumber("ZANTO_SOAK_SEED", defaultSeed);
+    const bool sanitized = sanitizedBuild();
+    // Each demo of the round brings its share of the visits: all of them once a round has every demo.
+    const int demos = std::clamp(static_cast<int>(environmentNumber("ZANTO_SOAK_ROUND_DEMOS", defaultRoundDemos)),
+                                 1, demoCount);
+
+    const std::string midiFolder = dir() + "/midi";
+    MidiKeyboard keyboard(midiFolder, "midiC1D0");
+    ASSERT_TRUE(keyboard.ready());
+    Launch launch;
+    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
+    start(launch);
+    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    ASSERT_TRUE(waitForCapture(framesOf(0.3)));
+    started_ = Clock::now();
+
+    std::vector<long> ends;
+    for (int r = 0; r < rounds; ++r) {
+        random_.seed(seed);
+        const std::vector<Visit> round = visits();
+        int opened = 0;
+        std::size_t visited = 0;
+        for (int demo = 0; demo < demos; ++demo) {
+            ASSERT_TRUE(toProjectPlace(8 + demo)) << "demo " << demo + 1 << " could not be reached; the screen reads:\n"
+                                                  << screen().describe(lastFrame());
+            press({"Return"});
+            ASSERT_TRUE(sees(
+                "demo loaded", [&](const Frame& f) { return screen().status(f).starts_with("LOADED "); }, 10000))
+                << "demo " << demo + 1 << " did not load in round " << r + 1;
+            ASSERT_TRUE(startTransport());
+            for (int m = 0; m < midiPerDemo; ++m) {
+                playMidi(keyboard);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+            releaseMidi(keyboard);
+            const std::size_t from = round.size() * static_cast<std::size_t>(demo) / demoCount;
+            const std::size_t to = round.size() * static_cast<std::size_t>(demo + 1) / demoCount;
+            for (std::size_t v = from; v < to; ++v, ++visited) opened += round[v].open() ? 1 : 0;
+            ASSERT_TRUE(running()) << "the program ended in round " << r + 1 << "; standard error:\n"
+                                   << tail(stderrText());
+            readStats();
+        }
+        // The same place at the end of every round: the transport stopped by panic on OSC 1, the
+        // last tails rung out and anything the loads left for the main loop to free freed.
+        ASSERT_TRUE(goTo("OSC 1"));
+        press({"space"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ends.push_back(residentKib());
+        std::printf("SOAK round %d: %.0f s, %d demos, %d of %zu visits opened, resident %ld KiB\n", r + 1, seconds(),
+                    demos, opened, visited, ends.back());
+        std::fflush(stdout);
+        // A program that answers shows most of the places it is taken to.
+        EXPECT_GE(opened, static_cast<int>(visited) * 3 / 4) << "round " << r + 1;
+    }
+    ASSERT_EQ(quitWithMenu(), 0) << tail(stderrText());
+    const std::string err = stderrText();
+    EXPECT_EQ(err.find("AUDIO stalled"), std::string::npos) << "the audio stalled:\n" << tail(err);
+
+    // The first round meets everything for the first time (caches, pools, the allocator's arenas);
+    // from the second on, each round ends where the one before ended.
+    if (!sanitized && ends.size() >= 3) {
+        const long settled = ends[1];
+        const long highest = *std::max_element(ends.begin() + 2, ends.end());
+        const double growth = static_cast<double>(highest - settled) / static_cast<double>(settled);
+        std::printf("SOAK rounds=%zu resident after round 2 %ld KiB, highest after a later round %ld KiB (%+.2f %%)\n",
+                    ends.size(), settled, highest, 100.0 * growth);
+        EXPECT_LT(growth, rssGrowthLimit) << "resident memory grew round by round";
+    }
 }
 
 } // namespace
