@@ -178,6 +178,13 @@ void ProgramTest::TearDown() {
     TempDirTest::TearDown();
 }
 
+bool ProgramTest::startWithKeyboard(const MidiKeyboard& keyboard, Launch launch) {
+    if (!keyboard.ready()) return false;
+    launch.env["ZANTO_MIDI_DIR"] = fs::path(keyboard.path()).parent_path().string();
+    start(launch);
+    return !HasFatalFailure() && waitForStderr("MIDI open " + keyboard.path());
+}
+
 void ProgramTest::start(const Launch& launch) {
     ASSERT_FALSE(running()) << "the program is still running";
     ++runs_;
@@ -235,12 +242,13 @@ bool ProgramTest::running() {
     return false;
 }
 
-long ProgramTest::residentKib() const {
+long ProgramTest::residentKib(const std::string& field) const {
     if (program_ <= 0) return -1;
     std::stringstream status(readTextFile("/proc/" + std::to_string(program_) + "/status"));
+    const std::string label = field + ":";
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.starts_with(label)) return std::strtol(line.c_str() + label.size(), nullptr, 10);
     return -1;
 }
 

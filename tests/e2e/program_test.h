@@ -60,9 +60,13 @@ class ProgramTest : public TempDirTest {
     // Starts the program; with `expectWindow`, returns once its window exists (a failed start is
     // an assertion failure). Each start gets its own capture and standard-error files.
     void start(const Launch& launch = {});
+    // Starts the program with `keyboard` plugged in (the program looks for raw MIDI devices in the
+    // keyboard's folder) and returns whether it opened it.
+    [[nodiscard]] bool startWithKeyboard(const MidiKeyboard& keyboard, Launch launch = {});
     bool running();
-    // The resident size of the running program (VmRSS in /proc/<pid>/status) in KiB, or -1.
-    long residentKib() const;
+    // The resident size of the running program in KiB (VmRSS in /proc/<pid>/status, or another
+    // field of it such as RssAnon, the heap and stacks without mapped files), or -1.
+    long residentKib(const std::string& field = "VmRSS") const;
     // Exit status once the program has ended, waiting up to `timeoutMs`; nullopt while it runs
     // on, -1 for an end by a signal.
     std::optional<int> waitForExit(int timeoutMs = exitTimeoutMs);

@@ -426,13 +426,8 @@ int nearestStep(int tick, int patternTicks) {
 }
 
 TEST_F(Roll, KeyboardNotesAfterTheCountInLandOnTheNearestGridLine) {
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
     openRollPage();
 
     // Two bars, so that each note has died away before the next and every note is heard again in

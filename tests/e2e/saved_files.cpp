@@ -8,10 +8,9 @@
 #include "sequencer/pattern_file.h"
 #include "shell/settings.h"
 #include "shell/tracks.h"
-#include "ui/screen_state.h"
+#include "support/engine_fixture.h"
 
 #include <vora/file_io.h>
-#include <vora/synth.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,32 +23,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The engines a project load installs into, made as the program's start-up makes them.
-bool makeEngines() {
-    resetScreenState();
-    if (!makeDemoBank()) return false;
-    synth = std::make_unique<vora::Synth>(48000.0f);
-    for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
-    for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
-        engine->setGranularBank(bank.get());
-        installWavetableBanks(*engine);
-    }
-    importedTables = {};
-    activeTables.fill(nullptr);
-    activeFiles.fill("");
-    tableFiles.fill("");
-    return true;
-}
-
-void dropEngines() {
-    for (auto& engine : extraSynths) engine.reset();
-    synth.reset();
-    activeTables.fill(nullptr);
-    activeFiles.fill("");
-    tableFiles.fill("");
-    resetScreenState();
-}
 
 // A sound slot's track, from its name: "preset*.zanto" is track 0's, "synth-N-preset*.zanto"
 // track N - 1's.
@@ -187,7 +160,7 @@ SavedFilesReport checkSavedFiles(const std::string& workDir) {
         checker.report.failures.push_back(workDir + ": cannot change into it");
         return checker.report;
     }
-    if (!makeEngines()) {
+    if (!makeTrackEngines()) {
         checker.report.failures.push_back("the engines for loading projects could not be made");
     } else {
         try {
@@ -198,7 +171,7 @@ SavedFilesReport checkSavedFiles(const std::string& workDir) {
             checker.report.failures.push_back(std::string("a reader threw: ") + e.what());
         }
     }
-    dropEngines();
+    dropTrackEngines();
     if (chdir(previous.c_str()) != 0)
         checker.report.failures.push_back("cannot change back to " + previous.string());
     return checker.report;

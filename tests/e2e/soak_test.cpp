@@ -51,7 +51,7 @@ constexpr double rssSettleSeconds = 60.0;
 constexpr double rssJudgedAfterSeconds = 300.0;
 constexpr double rssGrowthLimit = 0.05;
 // The repeated round: every demo, each played with a few seconds of keyboard over it.
-constexpr int defaultRounds = 3;
+constexpr int defaultRounds = 4;
 constexpr int demoCount = 10;
 constexpr int defaultRoundDemos = 2;
 constexpr int midiPerDemo = 25;
@@ -392,7 +392,7 @@ class Soak : public ProgramTest {
 
     bool toProjectPlace(int place) {
         if (!goTo("PROJECT")) return false;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             const int at = projectPlace(look("project place"));
             if (at == place) return true;
             if (at < 0) { // the name keyboard or a question holds the keys
@@ -400,7 +400,9 @@ class Soak : public ProgramTest {
                 continue;
             }
             press(std::vector<std::string>(static_cast<std::size_t>((place - at + 18) % 18), "Right"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            if (sees(
+                    "project place", [&](const Frame& f) { return projectPlace(f) == place; }, 800))
+                return true;
         }
         return false;
     }
@@ -546,13 +548,8 @@ TEST_F(Soak, TheWholeInstrumentPlayedAtRandomStaysUpSoundsRightAndKeepsItsFiles)
         std::max(1, static_cast<int>(environmentNumber("ZANTO_SOAK_VISIT_EVERY", defaultVisitEvery)));
     random_.seed(seed);
 
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
     ASSERT_TRUE(waitForCapture(framesOf(0.3)));
     started_ = Clock::now();
     sampleRss();
@@ -732,13 +729,8 @@ TEST_F(Soak, RoundAfterRoundOfTheSamePlayKeepsMemoryFlat) {
     const int demos = std::clamp(static_cast<int>(environmentNumber("ZANTO_SOAK_ROUND_DEMOS", defaultRoundDemos)),
                                  1, demoCount);
 
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
     ASSERT_TRUE(waitForCapture(framesOf(0.3)));
     started_ = Clock::now();
 
@@ -774,8 +766,8 @@ TEST_F(Soak, RoundAfterRoundOfTheSamePlayKeepsMemoryFlat) {
         press({"space"});
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ends.push_back(residentKib());
-        std::printf("SOAK round %d: %.0f s, %d demos, %d of %zu visits opened, resident %ld KiB\n", r + 1, seconds(),
-                    demos, opened, visited, ends.back());
+        std::printf("SOAK round %d: %.0f s, %d demos, %d of %zu visits opened, resident %ld KiB (anonymous %ld)\n",
+                    r + 1, seconds(), demos, opened, visited, ends.back(), residentKib("RssAnon"));
         std::fflush(stdout);
         // A program that answers shows most of the places it is taken to.
         EXPECT_GE(opened, static_cast<int>(visited) * 3 / 4) << "round " << r + 1;
@@ -784,14 +776,18 @@ TEST_F(Soak, RoundAfterRoundOfTheSamePlayKeepsMemoryFlat) {
     const std::string err = stderrText();
     EXPECT_EQ(err.find("AUDIO stalled"), std::string::npos) << "the audio stalled:\n" << tail(err);
 
-    // The first round meets everything for the first time (caches, pools, the allocator's arenas);
-    // from the second on, each round ends where the one before ended.
-    if (!sanitized && ends.size() >= 3) {
-        const long settled = ends[1];
-        const long highest = *std::max_element(ends.begin() + 2, ends.end());
-        const double growth = static_cast<double>(highest - settled) / static_cast<double>(settled);
-        std::printf("SOAK rounds=%zu resident after round 2 %ld KiB, highest after a later round %ld KiB (%+.2f %%)\n",
-                    ends.size(), settled, highest, 100.0 * growth);
+    // The first round meets everything for the first time (caches, pools, the allocator's arenas).
+    // After it, what is resident at a round's end still swings by several per cent with where the
+    // allocator happened to place what the round loaded; a leak lifts even the lowest of them, so
+    // the lowest end of the later half is compared with the lowest end of the earlier one.
+    if (!sanitized && ends.size() >= 4) {
+        const auto half = ends.begin() + static_cast<long>(ends.size() / 2);
+        const long earlyFloor = *std::min_element(ends.begin() + 1, half);
+        const long lateFloor = *std::min_element(half, ends.end());
+        const double growth = static_cast<double>(lateFloor - earlyFloor) / static_cast<double>(earlyFloor);
+        std::printf("SOAK rounds=%zu lowest resident at a round's end: %ld KiB in rounds 2 to %zu, %ld KiB "
+                    "after (%+.2f %%)\n",
+                    ends.size(), earlyFloor, ends.size() / 2, lateFloor, 100.0 * growth);
         EXPECT_LT(growth, rssGrowthLimit) << "resident memory grew round by round";
     }
 }

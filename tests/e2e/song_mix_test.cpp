@@ -100,13 +100,8 @@ TEST_F(SongAndMix, ASongChangesTheSoundAtTheBarLineAndLoopsBack) {
 }
 
 TEST_F(SongAndMix, TheMixerMutesAndPansATrack) {
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
     keys("e", 10);
     ASSERT_TRUE(
         waitForScreen("the MIX page", [&](const Frame& f) { return screen().currentTab(f) == "MIX"; }));

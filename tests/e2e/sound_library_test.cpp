@@ -53,13 +53,8 @@ double distance(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 TEST_F(SoundLibrary, PreviewLoadSaveAndRecallASoundFromThePresetPage) {
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
 
     // From the TRACK page to PRESET, then the GRANULAR category.
     keys("e", 11);

@@ -30,13 +30,8 @@ struct Played {
 };
 
 TEST_F(SoundOut, MidiNotesSoundAtTheirPitchAndStopAfterTheRelease) {
-    const std::string midiFolder = dir() + "/midi";
-    MidiKeyboard keyboard(midiFolder, "midiC1D0");
-    ASSERT_TRUE(keyboard.ready());
-    Launch launch;
-    launch.env["ZANTO_MIDI_DIR"] = midiFolder;
-    start(launch);
-    ASSERT_TRUE(waitForStderr("MIDI open " + keyboard.path()));
+    MidiKeyboard keyboard(dir() + "/midi", "midiC1D0");
+    ASSERT_TRUE(startWithKeyboard(keyboard));
     ASSERT_TRUE(waitForCapture(capturedFrames() + framesOf(0.3)));
 
     std::vector<Played> played;

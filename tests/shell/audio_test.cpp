@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -248,35 +249,46 @@ class SongCallbackTest : public TempDirTest {
         std::vector<std::int16_t> out(static_cast<std::size_t>(frames) * 2);
         audio(nullptr, reinterpret_cast<unsigned char*>(out.data()), frames * 4);
     }
+    // Two user sounds per track, each a factory sound made the track's own by `adjust`, a two-bar
+    // pattern in every track's song slot 1 and a drum pattern in drum slot 1.
+    static void storeSongMaterial(const std::function<void(vora::Preset&, int track, int slot)>& adjust) {
+        for (int track = 0; track < 3; ++track) {
+            for (int slot = 0; slot < 2; ++slot) {
+                vora::Preset sound = vora::qel::factoryPreset(60 + 9 * track + 7 * slot);
+                adjust(sound, track, slot);
+                std::string error;
+                ASSERT_TRUE(vora::savePreset(userSoundPath(track, slot), sound, error));
+            }
+            PianoRoll stored;
+            stored.resizeBars(2);
+            for (int tick = 0; tick < stored.ticks(); tick += 24)
+                stored.notes[static_cast<std::size_t>(tick)][48 + track * 7 + tick % 12] = {100, 20};
+            ASSERT_TRUE(writePattern(stored, songPatternPath(track, 1)));
+        }
+        ASSERT_TRUE(writeDrumFile("drums-1.zanto", factoryDrums(3), DrumFileNames{}));
+    }
+    // 64 bars in which every track changes between its two sounds on every bar and plays the stored
+    // pattern on every other; the drums' cell of each bar from `drumCell`; the pad on, one strip
+    // panned and one lowered.
+    static void arrangeSong(const std::function<int(int bar)>& drumCell) {
+        song.enabled = true;
+        song.bars = 64;
+        for (int b = 0; b < 64; ++b) {
+            for (int track = 0; track < 3; ++track) {
+                song.clips[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = 1 + b % 2;
+                song.patterns[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = b % 2 == 0 ? 1 : 0;
+            }
+            song.patterns[3][static_cast<std::size_t>(b)] = drumCell(b);
+        }
+        trackMixer.xyEnabled = true;
+        trackMixer.tracks[1].pan = 0.5f;
+        trackMixer.tracks[3].level = 0.8f;
+    }
 };
 
 TEST_F(SongCallbackTest, ASongWithSoundChangesOnEveryBarAndXYRecordingAllocatesNothing) {
-    for (int track = 0; track < 3; ++track) {
-        for (int slot = 0; slot < 2; ++slot) {
-            vora::Preset sound = vora::qel::factoryPreset(60 + 9 * track + 7 * slot);
-            sound.delayMix = 0.2f;
-            std::string error;
-            ASSERT_TRUE(vora::savePreset(userSoundPath(track, slot), sound, error));
-        }
-        PianoRoll stored;
-        stored.resizeBars(2);
-        for (int tick = 0; tick < stored.ticks(); tick += 24)
-            stored.notes[static_cast<std::size_t>(tick)][48 + track * 7 + tick % 12] = {100, 20};
-        ASSERT_TRUE(writePattern(stored, songPatternPath(track, 1)));
-    }
-    ASSERT_TRUE(writeDrumFile("drums-1.zanto", factoryDrums(3), DrumFileNames{}));
-    song.enabled = true;
-    song.bars = 64;
-    for (int b = 0; b < 64; ++b) {
-        for (int track = 0; track < 3; ++track) {
-            song.clips[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = 1 + b % 2;
-            song.patterns[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = b % 2 == 0 ? 1 : 0;
-        }
-        song.patterns[3][static_cast<std::size_t>(b)] = b % 4 == 3 ? -1 : 1;
-    }
-    trackMixer.xyEnabled = true;
-    trackMixer.tracks[1].pan = 0.5f;
-    trackMixer.tracks[3].level = 0.8f;
+    ASSERT_NO_FATAL_FAILURE(storeSongMaterial([](vora::Preset& sound, int, int) { sound.delayMix = 0.2f; }));
+    arrangeSong([](int bar) { return bar % 4 == 3 ? -1 : 1; });
     prepareSong();
     pianoRoll.bpm = 240;
     lockPlayback();
@@ -314,18 +326,11 @@ TEST_F(SongCallbackTest, EveryFeatureAtOnceAllocatesNothingAndTakesNoLock) {
         sound.noiseLevel = 0.2f;
         return sound;
     };
+    ASSERT_NO_FATAL_FAILURE(storeSongMaterial([&](vora::Preset& sound, int track, int slot) {
+        sound = granular(sound);
+        sound.arpEnabled = track == 2 && slot == 1;
+    }));
     for (int track = 0; track < 3; ++track) {
-        for (int slot = 0; slot < 2; ++slot) {
-            vora::Preset sound = granular(vora::qel::factoryPreset(60 + 9 * track + 7 * slot));
-            sound.arpEnabled = track == 2 && slot == 1;
-            std::string error;
-            ASSERT_TRUE(vora::savePreset(userSoundPath(track, slot), sound, error));
-        }
-        PianoRoll stored;
-        stored.resizeBars(2);
-        for (int tick = 0; tick < stored.ticks(); tick += 24)
-            stored.notes[static_cast<std::size_t>(tick)][48 + track * 7 + tick % 12] = {100, 20};
-        ASSERT_TRUE(writePattern(stored, songPatternPath(track, 1)));
         // The live rolls of one, two and three bars under the song's base cells.
         PianoRoll& roll = trackPattern(track);
         roll.resizeBars(track + 1);
@@ -338,22 +343,10 @@ TEST_F(SongCallbackTest, EveryFeatureAtOnceAllocatesNothingAndTakesNoLock) {
     synth->setPreset(patch);
     extraSynths[0]->setPreset(extraPatches[0]);
     extraSynths[1]->setPreset(extraPatches[1]);
-    ASSERT_TRUE(writeDrumFile("drums-1.zanto", factoryDrums(3), DrumFileNames{}));
     drums = factoryDrums(1);
     for (int part : {0, 2}) drumSamples[static_cast<std::size_t>(part)].pcm.assign(20000, 0.3f);
-    song.enabled = true;
-    song.bars = 64;
-    for (int b = 0; b < 64; ++b) {
-        for (int track = 0; track < 3; ++track) {
-            song.clips[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = 1 + b % 2;
-            song.patterns[static_cast<std::size_t>(track)][static_cast<std::size_t>(b)] = b % 2 == 0 ? 1 : 0;
-        }
-        // Stored drums, live drums with their samples, and a silent bar.
-        song.patterns[3][static_cast<std::size_t>(b)] = b % 4 == 3 ? -1 : b % 2;
-    }
-    trackMixer.xyEnabled = true;
-    trackMixer.tracks[1].pan = 0.5f;
-    trackMixer.tracks[3].level = 0.8f;
+    // Stored drums, live drums with their samples, and a silent bar.
+    arrangeSong([](int bar) { return bar % 4 == 3 ? -1 : bar % 2; });
     for (GrainGenerator& generator : grainGenerators) {
         generator.enabled = 1;
         generator.division = 0;

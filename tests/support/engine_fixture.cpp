@@ -6,10 +6,9 @@
 
 #include <vora/file_io.h>
 
-void EngineTest::SetUp() {
-    TempDirTest::SetUp();
+bool makeTrackEngines() {
     resetScreenState();
-    ASSERT_TRUE(makeDemoBank());
+    if (!makeDemoBank()) return false;
     synth = std::make_unique<vora::Synth>(48000.0f);
     for (auto& engine : extraSynths) engine = std::make_unique<vora::Synth>(48000.0f);
     for (vora::Synth* engine : {synth.get(), extraSynths[0].get(), extraSynths[1].get()}) {
@@ -20,16 +19,26 @@ void EngineTest::SetUp() {
     activeTables.fill(nullptr);
     activeFiles.fill("");
     tableFiles.fill("");
+    return true;
 }
 
-void EngineTest::TearDown() {
-    vora::setFileFault(nullptr);
-    vora::setFreeSpace(-1);
+void dropTrackEngines() {
     for (auto& engine : extraSynths) engine.reset();
     synth.reset();
     activeTables.fill(nullptr);
     activeFiles.fill("");
     tableFiles.fill("");
     resetScreenState();
+}
+
+void EngineTest::SetUp() {
+    TempDirTest::SetUp();
+    ASSERT_TRUE(makeTrackEngines());
+}
+
+void EngineTest::TearDown() {
+    vora::setFileFault(nullptr);
+    vora::setFreeSpace(-1);
+    dropTrackEngines();
     TempDirTest::TearDown();
 }

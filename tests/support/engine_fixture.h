@@ -6,6 +6,11 @@
 
 #include "support/fixtures.h"
 
+// The program's three track engines and their bank, as its start-up makes them; false when the
+// bank could not be made. dropTrackEngines takes them and what was installed into them away.
+bool makeTrackEngines();
+void dropTrackEngines();
+
 class EngineTest : public TempDirTest {
   protected:
     void SetUp() override;
