@@ -52,6 +52,33 @@ using CombCursor = std::array<float*, 4>;
     return (((0.0f + y[0]) + y[1]) + y[2]) + y[3];
 }
 
+// `n` frames of a channel's four combs from `at` on, in which no comb wraps, fed with x[2 f]; each
+// frame's output into room[2 f] (x and room hold both channels, interleaved). Four frames at a
+// time the cells move as whole vectors, one comb's four frames each, and are turned so that each
+// vector holds one frame's combs: gathered and scattered lane by lane they cost more than the
+// combs themselves. Every frame performs the operations of combFrame.
+void combFrames(const CombCursor& at, std::size_t n, lanes::F4& damp, const float* x, float* room,
+                float decay, float damping) {
+    using lanes::F4;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        std::array<F4, 4> cells; // cells[k]: comb k's four frames
+        for (std::size_t k = 0; k < 4; ++k) std::memcpy(&cells[k], at[k] + j, sizeof(F4));
+        // Lane i: frame j + i's sum of the combs, in comb order as combFrame adds them.
+        const F4 sums = (((0.0f + cells[0]) + cells[1]) + cells[2]) + cells[3];
+        const std::array<F4, 4> y = lanes::transpose(cells);
+        std::array<F4, 4> in;
+        for (std::size_t i = 0; i < 4; ++i) {
+            damp = damping * damp + (1 - damping) * y[i];
+            in[i] = combInput * x[2 * (j + i)] + decay * damp + denormalGuard;
+        }
+        cells = lanes::transpose(in);
+        for (std::size_t k = 0; k < 4; ++k) std::memcpy(at[k] + j, &cells[k], sizeof(F4));
+        for (std::size_t i = 0; i < 4; ++i) room[2 * (j + i)] = sums[i];
+    }
+    for (; j < n; ++j) room[2 * j] = combFrame(at, j, damp, x[2 * j], decay, damping);
+}
+
 // Frames (up to `most`) before the first comb position reaches its comb's end.
 std::size_t combRun(const CombPositions& pos, std::size_t most) {
     for (std::size_t ch = 0; ch < 2; ++ch) {
@@ -103,10 +130,11 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
     // Samples of a stretch, left and right interleaved, padded to whole vectors.
     constexpr std::size_t stretch = 64;
     alignas(16) std::array<float, 2 * stretch> c;
+    // The delay's output plus the dry sample, and the combs' output, likewise.
+    alignas(16) std::array<float, 2 * stretch> x, room;
     std::array<F4, 2> damp;
     std::memcpy(damp.data(), damp_.data(), sizeof damp);
     CombPositions pos = pos_;
-    std::array<CombCursor, 2> at{};
     const auto saturate = [](float* x, std::size_t count, auto shape) {
         for (std::size_t i = 0; i < count; i += 4) {
             F4 v;
@@ -124,15 +152,8 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
         // The fast tanh (error below 3e-7) for both saturators: the library's cost as much as the
         // delay and reverb together.
         saturate(c.data(), 2 * n, [&](F4 in) { return in + (lanes::tanh(g * in) * norm - in) * driveBlend; });
-        // Frame `step` of a run of `run` frames in which no comb wraps.
-        std::size_t step = 0, run = 0;
-        for (std::size_t f = 0; f < n; ++f, ++step) {
-            if (step == run) {
-                advanceCombs(pos, run);
-                run = combRun(pos, n - f);
-                at = {combCursor(comb_[0], pos[0]), combCursor(comb_[1], pos[1])};
-                step = 0;
-            }
+        // The delay frame by frame; what each channel feeds the combs into x.
+        for (std::size_t f = 0; f < n; ++f) {
             delaySamples_ += (wanted - delaySamples_) * delayGlide;
             // Double precision: near the top of the line a float position would keep only 1/128 of
             // a sample, which would make slow delay-time glides step audibly.
@@ -148,15 +169,28 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
             // sides.
             delay_[0][write_] = c[2 * f] + tap[1] * fb;
             delay_[1][write_] = c[2 * f + 1] + tap[0] * fb;
-
-            for (std::size_t ch = 0; ch < 2; ++ch) {
-                const float x = c[2 * f + ch] + tap[ch] * wetLevel;
-                const float room = combFrame(at[ch], step, damp[ch], x, decay, damping);
-                c[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel + room * reverbLevel;
-            }
+            for (std::size_t ch = 0; ch < 2; ++ch) x[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel;
             write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
         }
-        advanceCombs(pos, step);
+        // The combs (which the delay does not hear), a run without a wrap at a time.
+        for (std::size_t f = 0; f < n;) {
+            const std::size_t run = combRun(pos, n - f);
+            for (std::size_t ch = 0; ch < 2; ++ch) {
+                combFrames(combCursor(comb_[ch], pos[ch]), run, damp[ch], x.data() + 2 * f + ch,
+                           room.data() + 2 * f + ch, decay, damping);
+            }
+            advanceCombs(pos, run);
+            f += run;
+        }
+        std::size_t i = 0;
+        for (; i + 4 <= 2 * n; i += 4) {
+            F4 dry, wet;
+            std::memcpy(&dry, x.data() + i, sizeof dry);
+            std::memcpy(&wet, room.data() + i, sizeof wet);
+            const F4 sum = dry + wet * reverbLevel;
+            std::memcpy(c.data() + i, &sum, sizeof sum);
+        }
+        for (; i < 2 * n; ++i) c[i] = x[i] + room[i] * reverbLevel;
         saturate(c.data(), 2 * n, [](F4 x) { return lanes::tanh(x); });
         std::copy_n(c.begin(), 2 * n, io);
     }

@@ -92,46 +92,35 @@ struct GrainLanes {
     }
 };
 
-// Each frame's grain outputs and pan-weighted outputs, summed four frames at a time into the
-// caller's arrays.
-struct FrameSums {
-    float* out;
-    float* side;
-    float weight, gain;
-    std::array<F4, 4> outs, pans;
-    std::size_t first = 0; // the frame of outs[0]
+// The grain outputs of a span of frames and their pan-weighted parts, one vector per frame (lane
+// l: grain l), kept until the span is done and then summed into the caller's arrays four frames at
+// a time. Summing as each fourth frame arrives cost a test and an index computation every frame.
+struct FrameOutputs {
+    static constexpr std::size_t span = 64;
+    std::array<F4, span> outs, pans;
 
-    [[gnu::always_inline]] void push(std::size_t f, F4 y, F4 pan) {
-        const std::size_t j = f - first;
-        outs[j] = y;
-        pans[j] = pan;
-        if (j == 3) {
-            flush(4);
-            first = f + 1;
-        }
-    }
-
-    void flush(std::size_t n) {
-        if (n == 4) {
-            // Transposed to one vector per grain (lane j: frame j), the sum of each frame takes
-            // the grains in the same order as tick.
-            const auto sum = [](const std::array<F4, 4>& y) {
-                const std::array<F4, 4> grain = lanes::transpose(y);
-                return (((0.0f + grain[0]) + grain[1]) + grain[2]) + grain[3];
-            };
+    // Frames [0, n) into out[0, n) and side[0, n).
+    void addTo(float* out, float* side, std::size_t n, float weight, float gain) const {
+        // Transposed to one vector per grain (lane j: frame j), the sum of each frame takes the
+        // grains in the same order as tick.
+        const auto sum = [](const F4* y) {
+            const std::array<F4, 4> grain = lanes::transpose({y[0], y[1], y[2], y[3]});
+            return (((0.0f + grain[0]) + grain[1]) + grain[2]) + grain[3];
+        };
+        std::size_t f = 0;
+        for (; f + 4 <= n; f += 4) {
             F4 o, p;
-            std::memcpy(&o, out + first, sizeof o);
-            std::memcpy(&p, side + first, sizeof p);
-            o += weight * (sum(outs) * gain);
-            p += (sum(pans) * gain) * weight;
-            std::memcpy(out + first, &o, sizeof o);
-            std::memcpy(side + first, &p, sizeof p);
-            return;
+            std::memcpy(&o, out + f, sizeof o);
+            std::memcpy(&p, side + f, sizeof p);
+            o += weight * (sum(outs.data() + f) * gain);
+            p += (sum(pans.data() + f) * gain) * weight;
+            std::memcpy(out + f, &o, sizeof o);
+            std::memcpy(side + f, &p, sizeof p);
         }
-        for (std::size_t j = 0; j < n; ++j) {
-            const F4 y = outs[j], q = pans[j];
-            out[first + j] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
-            side[first + j] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
+        for (; f < n; ++f) {
+            const F4 y = outs[f], q = pans[f];
+            out[f] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
+            side[f] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
         }
     }
 };
@@ -139,19 +128,28 @@ struct FrameSums {
 using F2 = float __attribute__((vector_size(8)));
 
 // Frames i and i + 1 of `data` in one load. Written out lane by lane at the call: as a loop the
-// four loads went through memory.
+// four loads went through memory. A read position is never negative, and as unsigned it needs no
+// sign extension to become an address.
 [[gnu::always_inline]] inline F2 pairAt(const float* data, std::int32_t i) {
     F2 pair;
-    std::memcpy(&pair, data + i, sizeof pair);
+    std::memcpy(&pair, data + static_cast<std::uint32_t>(i), sizeof pair);
     return pair;
 }
 
-// Frames [from, to) of the grain lanes, in which no grain starts. `kind` is the window every
-// sounding grain has, or 4 where they differ; as a template argument it leaves the loop without
-// a choice per frame.
-template <unsigned kind> void grainFrames(GrainLanes& g, std::size_t from, std::size_t to, FrameSums& sums) {
+// `count` frames of the grain lanes, in which no grain starts, into outs and pans (frame by
+// frame). `kind` is the window every sounding grain has, or 4 where they differ; as a template
+// argument it leaves the loop without a choice per frame. The scan moves along in the same loop,
+// `scanned` by `scanStep` a frame, rather than in a loop of its own.
+template <unsigned kind>
+void grainFrames(GrainLanes& g, std::size_t count, F4* outs, F4* pans, float& scanned, float scanStep) {
     using namespace lanes;
-    for (std::size_t f = from; f < to; ++f) {
+    float scan = scanned;
+    for (std::size_t f = 0; f < count; ++f) {
+        scan += scanStep;
+        if (!(scan >= 0 && scan < 1)) [[unlikely]] {
+            scan -= std::floor(scan);
+            if (!(scan >= 0 && scan < 1)) scan = 0;
+        }
         const I4 live = g.active;
         const I4 i = __builtin_convertvector(g.cursor, I4);
         const I4 next = i + 1;
@@ -165,12 +163,11 @@ template <unsigned kind> void grainFrames(GrainLanes& g, std::size_t from, std::
             a = __builtin_shufflevector(low, high, 0, 2, 4, 6);
             b = __builtin_shufflevector(low, high, 1, 3, 5, 7);
         } else {
+            // Lane by lane, written out: as a loop the lanes would go through memory, and the
+            // loop's stores would be paid in every frame.
             const I4 j = select(next < g.frames, next, splat(0));
-            for (int l = 0; l < 4; ++l) {
-                const float* data = g.data[static_cast<std::size_t>(l)];
-                a[l] = data[i[l]];
-                b[l] = data[j[l]];
-            }
+            a = F4{g.data[0][i[0]], g.data[1][i[1]], g.data[2][i[2]], g.data[3][i[3]]};
+            b = F4{g.data[0][j[0]], g.data[1][j[1]], g.data[2][j[2]], g.data[3][j[3]]};
         }
         const F4 v = a + (b - a) * (g.cursor - __builtin_convertvector(i, F4));
         F4 w;
@@ -186,17 +183,37 @@ template <unsigned kind> void grainFrames(GrainLanes& g, std::size_t from, std::
         F4 c = g.cursor + g.step;
         const I4 outside = live & ~((c >= 0.0f) & (c < g.length));
         if (any(outside)) {
-            for (int l = 0; l < 4; ++l) {
-                if (outside[l] == 0) continue;
-                const float length = g.length[l];
-                float wrapped = c[l] - length * std::floor(c[l] / length);
-                if (!(wrapped >= 0 && wrapped < length)) wrapped = 0;
-                c[l] = wrapped;
-            }
+            // Every lane wraps as tick wraps, and only those outside keep it. (In vectors, so
+            // that no lane goes through memory: the stores would be paid in every frame.)
+            const F4 wrapped = c - g.length * lanes::floor(c / g.length);
+            const I4 inside = (wrapped >= 0.0f) & (wrapped < g.length);
+            c = select(outside, keep(inside, wrapped), c);
         }
         g.cursor = select(live, c, g.cursor);
-        sums.push(f, y, keep(live, y * g.pan));
+        outs[f] = y;
+        pans[f] = keep(live, y * g.pan);
     }
+    scanned = scan;
+}
+
+// The frames of a stretch (at most `most`): the countdown to the next grain falls by 1 a frame,
+// and the stretch ends with the frame that takes it to 0 or below. `wait` is left as the frame by
+// frame subtractions leave it.
+std::size_t stretchFrames(float& wait, std::size_t most) {
+    // From a countdown of at least 1 (below 2^24) every subtraction is exact, the last one too
+    // (it starts from a multiple of the countdown's unit in (0, 1]): the stretch is ceil(wait)
+    // frames, and its subtractions come to one.
+    if (wait >= 1 && wait < 16777216.0f) {
+        const std::size_t n = std::min(most, static_cast<std::size_t>(std::ceil(wait)));
+        wait -= static_cast<float>(n);
+        return n;
+    }
+    std::size_t n = 0;
+    do {
+        wait -= 1;
+        ++n;
+    } while (n < most && !(wait <= 0));
+    return n;
 }
 
 } // namespace
@@ -214,55 +231,51 @@ void GranularState::tickBlock(GrainSample source, const Timing& t, const float* 
     }
     GrainLanes g;
     g.load(grains);
-    FrameSums sums{out, sideOut, weight, t.gain, {}, {}};
+    FrameOutputs outputs;
     // The countdown and the scan in locals: as members they might alias `out`, which would make
     // every frame store and reload them.
     float wait = until;
     float scanned = scan;
-    // Stretches of frames in which no grain starts: a grain starts only at a stretch's first frame.
-    for (std::size_t f = 0; f < frames;) {
-        if (wait <= 0) {
-            g.store(grains);
-            scan = scanned;
-            startGrain(source, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo,
-                       t.grainLength);
-            wait += t.interval;
-            g.load(grains);
-        }
-        std::size_t end = f;
-        do {
-            wait -= 1;
-            scanned += t.scanStep;
-            if (!(scanned >= 0 && scanned < 1)) {
-                scanned -= std::floor(scanned);
-                if (!(scanned >= 0 && scanned < 1)) scanned = 0;
+    // A span of frames at a time into `outputs`, and within it stretches of frames in which no grain
+    // starts: a grain starts only at a stretch's first frame.
+    for (std::size_t first = 0; first < frames; first += FrameOutputs::span) {
+        const std::size_t n = std::min(frames - first, FrameOutputs::span);
+        for (std::size_t f = 0; f < n;) {
+            if (wait <= 0) {
+                g.store(grains);
+                scan = scanned;
+                startGrain(source, hz[first + f], position[first + f], spray, reverse, rate, shape,
+                           pitchSpread, stereo, t.grainLength);
+                wait += t.interval;
+                g.load(grains);
             }
-            ++end;
-        } while (end < frames && !(wait <= 0));
-        switch (g.uniform(shape) ? std::min(shape, 3u) : 4u) {
-        case 0:
-            grainFrames<0>(g, f, end, sums);
-            break;
-        case 1:
-            grainFrames<1>(g, f, end, sums);
-            break;
-        case 2:
-            grainFrames<2>(g, f, end, sums);
-            break;
-        case 3:
-            grainFrames<3>(g, f, end, sums);
-            break;
-        default:
-            grainFrames<4>(g, f, end, sums);
-            break;
+            const std::size_t end = f + stretchFrames(wait, n - f);
+            F4* outs = outputs.outs.data() + f;
+            F4* pans = outputs.pans.data() + f;
+            switch (g.uniform(shape) ? std::min(shape, 3u) : 4u) {
+            case 0:
+                grainFrames<0>(g, end - f, outs, pans, scanned, t.scanStep);
+                break;
+            case 1:
+                grainFrames<1>(g, end - f, outs, pans, scanned, t.scanStep);
+                break;
+            case 2:
+                grainFrames<2>(g, end - f, outs, pans, scanned, t.scanStep);
+                break;
+            case 3:
+                grainFrames<3>(g, end - f, outs, pans, scanned, t.scanStep);
+                break;
+            default:
+                grainFrames<4>(g, end - f, outs, pans, scanned, t.scanStep);
+                break;
+            }
+            f = end;
         }
-        f = end;
-    }
-    const std::size_t left = frames - sums.first;
-    if (left > 0) sums.flush(left);
-    if (frames > 0) {
-        const F4 q = sums.pans[left > 0 ? left - 1 : 3]; // the last frame's
-        side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * t.gain;
+        outputs.addTo(out + first, sideOut + first, n, weight, t.gain);
+        if (first + n == frames) {
+            const F4 q = outputs.pans[n - 1]; // the last frame's
+            side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * t.gain;
+        }
     }
     g.store(grains);
     until = wait;

@@ -251,10 +251,11 @@ float formula(const FmPlan& p, const std::array<float, 6>& ph, const std::array<
 
 using lanes::F4;
 
-// Four frames of a graph: phase and amp hold operator k's four frames at 4 k .. 4 k + 3, depth
-// four values; writes four outputs and leaves the top operator's last output in `top`.
-using FmEvaluateFramesOf = void (*)(const float* phase, const float* amp, const float* depth, float* out,
-                                    float* top);
+// Four frames of a graph: phase holds operator k's four frames at 4 k .. 4 k + 3, amp[k] operator
+// k's four amplitudes, depth four values; writes four outputs and leaves the top operator's last
+// output in `top`.
+using FmEvaluateFramesOf = void (*)(const float* phase, const std::array<F4, 6>& amp, const float* depth,
+                                    float* out, float* top);
 
 F4 clampDepths(F4 depth) {
     return lanes::minOf(lanes::splat(16.0f), lanes::maxOf(lanes::splat(0.0f), depth));
@@ -276,15 +277,14 @@ template <unsigned index, unsigned i>
 }
 
 template <unsigned index>
-[[gnu::always_inline]] inline void graphFrames(const float* phases, const float* amps, const float* depths,
-                                               float* out, float* top) {
+[[gnu::always_inline]] inline void graphFrames(const float* phases, const std::array<F4, 6>& amps,
+                                               const float* depths, float* out, float* top) {
     constexpr unsigned n = graphOperators(index);
     constexpr unsigned carriers = std::popcount(graphs[index].carriers);
     F4 depth;
     std::memcpy(&depth, depths, sizeof depth);
     std::array<F4, 6> value{};
-    operatorFrames<index, n - 1>(loadOperators(phases), loadOperators(amps),
-                                 clampDepths(depth) * turnsPerRadian, value);
+    operatorFrames<index, n - 1>(loadOperators(phases), amps, clampDepths(depth) * turnsPerRadian, value);
     *top = value[n - 1][3];
     F4 sum = carrierSum<index, n - 1>(value);
     if constexpr (carriers >= 2) sum = sum / static_cast<float>(carriers);
@@ -292,10 +292,9 @@ template <unsigned index>
 }
 
 template <unsigned algorithm>
-[[gnu::always_inline]] inline void formulaFrames(const float* phases, const float* amps, const float* depths,
-                                                 float* out, float* top) {
+[[gnu::always_inline]] inline void formulaFrames(const float* phases, const std::array<F4, 6>& amp,
+                                                 const float* depths, float* out, float* top) {
     const std::array<F4, 6> ph = loadOperators(phases);
-    const std::array<F4, 6> amp = loadOperators(amps);
     F4 depth;
     std::memcpy(&depth, depths, sizeof depth);
     const F4 o4 = lanes::sinTurn(ph[3] + F4{}) * amp[3];
@@ -482,20 +481,36 @@ struct FmFrameJob {
 
 namespace {
 
-template <unsigned count, FmEvaluateFramesOf evaluate, bool plain>
+// `ticking`: job.ticking, as a template argument so that the frames do not test it.
+template <unsigned count, FmEvaluateFramesOf evaluate, bool plain, bool ticking>
 [[gnu::always_inline]] inline void frameLoopOf(FmFrameJob& job) {
+    // The job's values in locals: the output stores might alias the job, which would make every
+    // frame reload them.
+    const float* const hz = job.hz;
+    const float* const depth = job.depth;
+    float* const out = job.out;
+    const std::size_t frames = job.frames;
+    const float weight = job.weight;
+    const bool perOperator = job.perOperator;
+    const float mix = job.mix;
+    // The fixed-ratio mode's share, 0 x (1 - mix), is the same for every frame.
+    const float fixedShare = 0.0f * (1 - mix);
+    const std::array<lanes::F4, 2> steps = job.steps, fixed = job.fixed;
     OperatorPhases running(std::array<float, 6>{});
     running.low = job.phases[0];
     running.high = job.phases[1];
+    // Without ticks the amplitudes hold for the whole block.
+    std::array<F4, 6> amp = loadOperators(job.amp4.data());
     alignas(16) std::array<float, 24> phase4;
     alignas(16) std::array<float, 4> y;
-    for (std::size_t f = 0; f < job.frames; f += 4) {
+    float top = job.top;
+    for (std::size_t f = 0; f < frames; f += 4) {
         std::array<OperatorPhases, 4> now{running, running, running, running};
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4; ++j) {
             now[j] = running;
-            running.advance<plain>(job.hz[f + j], job.steps, job.fixed, count == 6);
-            if (job.ticking) {
+            running.advance<plain>(hz[f + j], steps, fixed, count == 6);
+            if constexpr (ticking) {
                 const FmPlan& p = *job.plan;
                 for (unsigned k = 0; k < count; ++k) {
                     job.amp4[4 * k + j] =
@@ -503,22 +518,30 @@ template <unsigned count, FmEvaluateFramesOf evaluate, bool plain>
                 }
             }
         }
+        if constexpr (ticking) amp = loadOperators(job.amp4.data());
         transposePhases(now, phase4);
-        evaluate(phase4.data(), job.amp4.data(), job.depth + f, y.data(), &job.top);
+        evaluate(phase4.data(), amp, depth + f, y.data(), &top);
         lanes::F4 sum, frameOut;
         std::memcpy(&frameOut, y.data(), sizeof frameOut);
-        std::memcpy(&sum, job.out + f, sizeof sum);
-        sum += job.weight * (job.perOperator ? 0.0f * (1 - job.mix) + job.mix * frameOut : frameOut);
-        std::memcpy(job.out + f, &sum, sizeof sum);
+        std::memcpy(&sum, out + f, sizeof sum);
+        sum += weight * (perOperator ? fixedShare + mix * frameOut : frameOut);
+        std::memcpy(out + f, &sum, sizeof sum);
     }
     job.phases = {running.low, running.high};
+    job.top = top;
 }
 
 template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
     if (job.plain) {
-        frameLoopOf<count, evaluate, true>(job);
+        if (job.ticking) {
+            frameLoopOf<count, evaluate, true, true>(job);
+        } else {
+            frameLoopOf<count, evaluate, true, false>(job);
+        }
+    } else if (job.ticking) {
+        frameLoopOf<count, evaluate, false, true>(job);
     } else {
-        frameLoopOf<count, evaluate, false>(job);
+        frameLoopOf<count, evaluate, false, false>(job);
     }
 }
 

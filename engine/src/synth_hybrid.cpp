@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vora {
 namespace {
@@ -98,6 +99,32 @@ void legacyDepths(float* out, const float* env, float depth, std::size_t frames)
     for (; f < frames; ++f) out[f] = (0.15f + 0.85f * env[f]) * depth;
 }
 
+// A resting voice's levels into every frame, and its pitch times each frame's vibrato, four
+// frames at a time. Written frame by frame, each store might alias the voice, so the loop
+// reloaded the frequency and the pitch ratio and could not run in vectors.
+void restingFrames(float amp, float env, float noiseEnv, float frequency, float pitchRatio,
+                   const FrameValues* frameValues, std::size_t count, float* amps, float* envs,
+                   float* noiseEnvs, float* hz) {
+    using lanes::F4;
+    const F4 ampV = lanes::splat(amp), envV = lanes::splat(env), noiseV = lanes::splat(noiseEnv);
+    std::size_t f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const FrameValues* fr = frameValues + f;
+        const F4 vibrato{fr[0].vibratoRatio, fr[1].vibratoRatio, fr[2].vibratoRatio, fr[3].vibratoRatio};
+        const F4 pitch = frequency * vibrato * pitchRatio;
+        std::memcpy(amps + f, &ampV, sizeof ampV);
+        std::memcpy(envs + f, &envV, sizeof envV);
+        std::memcpy(noiseEnvs + f, &noiseV, sizeof noiseV);
+        std::memcpy(hz + f, &pitch, sizeof pitch);
+    }
+    for (; f < count; ++f) {
+        amps[f] = amp;
+        envs[f] = env;
+        noiseEnvs[f] = noiseEnv;
+        hz[f] = frequency * frameValues[f].vibratoRatio * pitchRatio;
+    }
+}
+
 } // namespace
 
 void SynthCore::prepareHybridPlans() {
@@ -150,12 +177,9 @@ int SynthCore::renderHybrid(Voice& v, std::size_t count) {
         // A held note at rest, the common case: one tick gives every frame's levels, and only the
         // vibrato moves the pitch.
         const VoiceControls c = voiceControls(v, frames_[0], mods[0]);
-        for (; frames < count; ++frames) {
-            k.amp[frames] = c.amp;
-            k.env[frames] = c.env;
-            k.noiseEnv[frames] = c.noiseEnv;
-            k.hz[frames] = v.frequency * frames_[frames].vibratoRatio * v.pitchRatio;
-        }
+        restingFrames(c.amp, c.env, c.noiseEnv, v.frequency, v.pitchRatio, frames_.data(), count,
+                      k.amp.data(), k.env.data(), k.noiseEnv.data(), k.hz.data());
+        frames = count;
     }
     if (frames == 0 && !matrixActive_ && v.amp.active() && !v.amp.releasing() && !gliding(v)) {
         // The envelopes move but nothing else would: they tick a block at a time (the voice
@@ -211,7 +235,7 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
     const ModRows mods = modRows();
     std::fill_n(k.x.begin(), frames, 0.0f);
     std::fill_n(k.side.begin(), frames, 0.0f);
-    std::fill_n(k.sync.begin(), frames, -1.0f); // where in each frame oscillator A's analog phase wrapped
+    lanes::fill(k.sync.data(), -1.0f, frames); // where in each frame oscillator A's analog phase wrapped
     float levels = 0;
     bool firstRendered = false; // A's output of each frame is in k.osc[0]
     for (unsigned n = 0; n < 3; ++n) {
@@ -249,8 +273,7 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
         if (mods.stride == 0) {
             // One gain for every frame.
             const float gain = level * limit(1 + mods[0][pitchTarget(n) + levelMod], 0, 2);
-            lanes::addScaled(k.x.data(), out, gain, frames);
-            lanes::addScaled(k.side.data(), oscSide, gain, frames);
+            lanes::addScaledPair(k.x.data(), out, k.side.data(), oscSide, gain, frames);
         } else {
             for (std::size_t f = 0; f < frames; ++f) {
                 const float gain = level * limit(1 + mods[f][pitchTarget(n) + levelMod], 0, 2);
@@ -377,36 +400,55 @@ void mixUnison(const AnalogPlan& plan, const std::array<lanes::F4, 4>& ys, float
     std::memcpy(side, &p, sizeof p);
 }
 
-} // namespace
+// What unisonFrames reads and writes over a block.
+struct UnisonBlock {
+    AnalogPlan plan;
+    std::array<float, 4> weights; // of saw, pulse, triangle and sine (0)
+    const float* freq;
+    const float* width;
+    const float* sync; // null without hard sync
+    float* out;
+    float* side;
+    float* wraps; // null unless the oscillator is A
+    float rate, weight;
+    std::size_t frames;
+};
 
-// hybridAnalog over a block for two or three unison voices without sine content: the three
-// oscillators tick side by side in vector lanes (main, down, up), each lane computing exactly
-// what Oscillator::tickBlend computes, so the result is the same to the bit. The lanes' outputs
-// are mixed four frames at a time, turned so that each vector holds one oscillator's frames.
-void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
-                            std::size_t frames, float weight, const float* sync, float* out, float* side,
-                            float* wraps) {
+// The frames of unisonLanes with the sounding waves (`waves`, see OscillatorLanes::tick) known,
+// so that no frame tests the weights.
+template <unsigned waves>
+[[gnu::flatten]] void unisonFrames(const UnisonBlock& b, lanes::OscillatorLanes& phases) {
     using namespace lanes;
-    const HybridScratch& k = hybridScratch_;
-    const bool three = plan.voices == 3;
-    const float rate = rate_;
+    // Everything in locals, the phases too: the output stores might alias the block and the
+    // caller's oscillator, which would make every frame store and reload them.
+    const AnalogPlan plan = b.plan;
+    const std::array<float, 4> weights = b.weights;
+    const float* const freq = b.freq;
+    const float* const width = b.width;
+    const float* const sync = b.sync;
+    float* const out = b.out;
+    float* const side = b.side;
+    float* const wraps = b.wraps;
+    const float rate = b.rate;
+    const float weight = b.weight;
+    const std::size_t frames = b.frames;
+    OscillatorLanes osc = phases;
     const float inverseRate = 1 / rate;
+    const bool three = plan.voices == 3;
     const I4 active = three ? I4{-1, -1, -1, 0} : I4{-1, -1, 0, 0};
     // The lanes' frequencies as multiples of the frame's (x 1 leaves a value as it is).
     const F4 ratios = F4{three ? 1.0f : plan.detuneUp, plan.detuneDown, plan.detuneUp, 0};
-    OscillatorLanes osc;
-    osc.phase = F4{s.analog.phase(), s.unison[0].phase(), s.unison[1].phase(), 0};
     std::array<F4, 4> ys;
     std::size_t first = 0; // the frame of ys[0]
     for (std::size_t f = 0; f < frames; ++f) {
-        const float hz = k.freq[f];
+        const float hz = freq[f];
         if (sync != nullptr && sync[f] >= 0) {
             Oscillator reset;
             reset.resetPhase(sync[f] * sourceIncrement(hz, rate));
             osc.phase = splat(reset.phase()); // all three, as hybridAnalog resets them
         }
         const float before = osc.phase[0];
-        ys[f - first] = osc.tick(waves, splat(hz) * ratios, splat(k.width[f]), inverseRate, active);
+        ys[f - first] = osc.tick<waves>(weights, splat(hz) * ratios, splat(width[f]), inverseRate, active);
         const float after = osc.phase[0];
         if (wraps != nullptr && after < before) wraps[f] = after / sourceIncrement(hz * ratios[0], rate);
         if (f - first == 3) {
@@ -424,6 +466,46 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
             side[f] += (y[1] - y[0]) * plan.stereo / 2;
         }
     }
+    phases = osc;
+}
+
+using UnisonFrames = void (*)(const UnisonBlock&, lanes::OscillatorLanes&);
+
+template <unsigned... waves>
+constexpr std::array<UnisonFrames, sizeof...(waves)> unisonLoops(std::integer_sequence<unsigned, waves...>) {
+    return {unisonFrames<waves>...};
+}
+
+// By the set of sounding waves.
+constexpr auto unisonFrameLoops = unisonLoops(std::make_integer_sequence<unsigned, 8>{});
+
+} // namespace
+
+// hybridAnalog over a block for two or three unison voices without sine content: the three
+// oscillators tick side by side in vector lanes (main, down, up), each lane computing exactly
+// what Oscillator::tickBlend computes, so the result is the same to the bit. The lanes' outputs
+// are mixed four frames at a time, turned so that each vector holds one oscillator's frames.
+void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std::array<float, 4>& waves,
+                            std::size_t frames, float weight, const float* sync, float* out, float* side,
+                            float* wraps) {
+    using namespace lanes;
+    const HybridScratch& k = hybridScratch_;
+    const UnisonBlock block{.plan = plan,
+                            .weights = waves,
+                            .freq = k.freq.data(),
+                            .width = k.width.data(),
+                            .sync = sync,
+                            .out = out,
+                            .side = side,
+                            .wraps = wraps,
+                            .rate = rate_,
+                            .weight = weight,
+                            .frames = frames};
+    const unsigned sounding =
+        (waves[0] > 0 ? sawWave : 0u) | (waves[1] > 0 ? pulseWave : 0u) | (waves[2] > 0 ? triangleWave : 0u);
+    OscillatorLanes osc;
+    osc.phase = F4{s.analog.phase(), s.unison[0].phase(), s.unison[1].phase(), 0};
+    unisonFrameLoops[sounding](block, osc);
     s.analog.resetPhase(osc.phase[0]);
     s.unison[0].resetPhase(osc.phase[1]);
     s.unison[1].resetPhase(osc.phase[2]);
@@ -482,7 +564,7 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
                                0.05f, 0.95f);
         }
     } else {
-        std::fill_n(k.width.begin(), frames, 0.5f); // only the pulse reads the width
+        lanes::fill(k.width.data(), 0.5f, frames); // only the pulse reads the width
     }
     float* wraps = n == 0 ? k.sync.data() : nullptr;
     const float* sync = synced ? k.sync.data() : nullptr;
@@ -511,7 +593,7 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
         const float routed = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]);
         if (block_.movementStill && routed != 0) {
             // Adding the movement's zero leaves a depth other than 0 as it is.
-            std::fill_n(k.depth.begin(), frames, routed);
+            lanes::fill(k.depth.data(), routed, frames);
             legacyDepths(k.legacyDepth.data(), k.env.data(), routed, frames);
         } else {
             for (std::size_t f = 0; f < frames; ++f) {
@@ -581,7 +663,7 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     };
     if (mods.stride == 0 && block_.scanMovement == 0) {
         // The LFO enters only as a zero, whose sign the limit forgets: one position for all frames.
-        std::fill_n(k.position.begin(), frames, position(0));
+        lanes::fill(k.position.data(), position(0), frames);
     } else {
         for (std::size_t f = 0; f < frames; ++f) k.position[f] = position(f);
     }

@@ -150,39 +150,64 @@ void SynthCore::filterHybridLanes() {
     const float cutoff = block_.cutoff;
     const float rate = rate_;
     const float piOverRate = pi / rate_;
-    const unsigned mode = preset_.filterType;
-    const I4 stereo = splat(block_.anyStereo ? -1 : 0);
-    for (std::size_t f = 0; f < longest; ++f) {
-        const auto frame = static_cast<std::int32_t>(f);
-        for (std::size_t g = 0; g < groups; ++g) {
-            const I4 active = splat(frame) < frames[g];
-            if (!any(active)) continue;
-            float* xs = h.x[g].data() + 4 * f;
-            float* sides = h.side[g].data() + 4 * f;
-            F4 x, s, level, e;
-            std::memcpy(&x, xs, sizeof x);
-            std::memcpy(&s, sides, sizeof s);
-            std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
-            std::memcpy(&e, h.cutoffExponent[g].data() + 4 * f, sizeof e);
-            // The coefficients change only while the filter envelope or the cutoff route moves.
-            if (any(active & (e != prepared[g]))) {
-                left[g].prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
-                right[g].g = left[g].g;
-                right[g].a = left[g].a;
-                prepared[g] = e;
+    // The filter mode and whether some oscillator spreads in stereo as template arguments, so
+    // that no frame chooses between them.
+    const auto run = [&]<unsigned mode, bool anyStereo>() {
+        const I4 stereo = splat(anyStereo ? -1 : 0);
+        for (std::size_t f = 0; f < longest; ++f) {
+            const auto frame = static_cast<std::int32_t>(f);
+            for (std::size_t g = 0; g < groups; ++g) {
+                const I4 active = splat(frame) < frames[g];
+                if (!any(active)) continue;
+                float* xs = h.x[g].data() + 4 * f;
+                float* sides = h.side[g].data() + 4 * f;
+                F4 x, s, level, e;
+                std::memcpy(&x, xs, sizeof x);
+                std::memcpy(&s, sides, sizeof s);
+                std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
+                std::memcpy(&e, h.cutoffExponent[g].data() + 4 * f, sizeof e);
+                // The coefficients change only while the filter envelope or the cutoff route moves.
+                if (any(active & (e != prepared[g]))) {
+                    left[g].prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
+                    right[g].g = left[g].g;
+                    right[g].a = left[g].a;
+                    prepared[g] = e;
+                }
+                const I4 mono = s == 0.0f;
+                const F4 l = left[g].tick(x - s, k, mode, active);
+                const I4 rightActive = active & (~mono | stereo);
+                // A right filter outside its mask keeps its state, and mono lanes do not read it.
+                // (With stereo the mask is `active`, which has a lane set here.)
+                const F4 r = anyStereo || any(rightActive) ? right[g].tick(x + s, k, mode, rightActive) : l;
+                const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
+                const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
+                x = select(active, out, x);
+                s = select(active, outSide, s);
+                std::memcpy(xs, &x, sizeof x);
+                std::memcpy(sides, &s, sizeof s);
             }
-            const I4 mono = s == 0.0f;
-            const F4 l = left[g].tick(x - s, k, mode, active);
-            const I4 rightActive = active & (~mono | stereo);
-            // A right filter outside its mask keeps its state, and mono lanes do not read it.
-            const F4 r = any(rightActive) ? right[g].tick(x + s, k, mode, rightActive) : l;
-            const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
-            const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
-            x = select(active, out, x);
-            s = select(active, outSide, s);
-            std::memcpy(xs, &x, sizeof x);
-            std::memcpy(sides, &s, sizeof s);
         }
+    };
+    const auto runMode = [&]<bool anyStereo>() {
+        switch (preset_.filterType) {
+        case 0:
+            run.template operator()<0, anyStereo>();
+            break;
+        case 1:
+            run.template operator()<1, anyStereo>();
+            break;
+        case 2:
+            run.template operator()<2, anyStereo>();
+            break;
+        default:
+            run.template operator()<3, anyStereo>();
+            break;
+        }
+    };
+    if (block_.anyStereo) {
+        runMode.template operator()<true>();
+    } else {
+        runMode.template operator()<false>();
     }
     for (std::size_t g = 0; g < groups; ++g) {
         for (int l = 0; l < 4; ++l) {

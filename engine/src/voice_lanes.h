@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,9 +32,24 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 [[gnu::always_inline]] inline F4 asFloat(I4 x) { return std::bit_cast<F4>(x); }
 [[gnu::always_inline]] inline I4 asInt(F4 x) { return std::bit_cast<I4>(x); }
 
-// Lane-wise `mask ? a : b`; mask lanes are all ones or all zeros, as comparisons give them.
-[[gnu::always_inline]] inline F4 select(I4 mask, F4 a, F4 b) { return mask ? a : b; }
-[[gnu::always_inline]] inline I4 select(I4 mask, I4 a, I4 b) { return mask ? a : b; }
+// Lane-wise `mask ? a : b`; mask lanes are all ones or all zeros, as comparisons give them. With
+// SSE4.1 the blend goes by each lane's sign bit alone: as `mask ? a : b` the compiler first
+// compares every mask it cannot trace to a comparison (one carried from an earlier frame, say)
+// with zero, twice.
+[[gnu::always_inline]] inline F4 select(I4 mask, F4 a, F4 b) {
+#if defined(__SSE4_1__)
+    return __builtin_ia32_blendvps(b, a, asFloat(mask));
+#else
+    return mask ? a : b;
+#endif
+}
+[[gnu::always_inline]] inline I4 select(I4 mask, I4 a, I4 b) {
+#if defined(__SSE4_1__)
+    return asInt(__builtin_ia32_blendvps(asFloat(b), asFloat(a), asFloat(mask)));
+#else
+    return mask ? a : b;
+#endif
+}
 // `mask ? x : 0`
 [[gnu::always_inline]] inline F4 keep(I4 mask, F4 x) { return asFloat(mask & asInt(x)); }
 
@@ -41,6 +57,17 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 [[gnu::always_inline]] inline F4 maxOf(F4 lo, F4 x) { return lo < x ? x : lo; }
 [[gnu::always_inline]] inline F4 minOf(F4 hi, F4 x) { return x < hi ? x : hi; }
 [[gnu::always_inline]] inline F4 abs(F4 x) { return asFloat(asInt(x) & splat(0x7fffffff)); }
+
+// std::floor of every lane.
+[[gnu::always_inline]] inline F4 floor(F4 x) {
+#if defined(__SSE4_1__)
+    return __builtin_ia32_roundps(x, 0x9); // toward -infinity, without the inexact exception
+#elif defined(__aarch64__)
+    return std::bit_cast<F4>(vrndmq_f32(std::bit_cast<float32x4_t>(x)));
+#else
+    return F4{std::floor(x[0]), std::floor(x[1]), std::floor(x[2]), std::floor(x[3])};
+#endif
+}
 
 // Whether any or every lane of a mask is set. The lanes' sign bits are gathered in a vector
 // register where the instruction set has a way: taken apart through memory, the test costs a
@@ -77,18 +104,25 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
             __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
 }
 
-// x[f] += y[f] * gain and x[f] *= gain over n frames, four at a time: each frame's operations
-// are those of the plain loop.
-inline void addScaled(float* x, const float* y, float gain, std::size_t n) {
+// x[f] += a[f] * gain and y[f] += b[f] * gain over n frames in one pass, four at a time: each
+// frame's operations are those of the plain loop (the arrays do not overlap).
+inline void addScaledPair(float* x, const float* a, float* y, const float* b, float gain, std::size_t n) {
     std::size_t f = 0;
     for (; f + 4 <= n; f += 4) {
-        F4 a, b;
-        std::memcpy(&a, x + f, sizeof a);
-        std::memcpy(&b, y + f, sizeof b);
-        a += b * gain;
-        std::memcpy(x + f, &a, sizeof a);
+        F4 p, q, u, v;
+        std::memcpy(&p, x + f, sizeof p);
+        std::memcpy(&u, a + f, sizeof u);
+        std::memcpy(&q, y + f, sizeof q);
+        std::memcpy(&v, b + f, sizeof v);
+        p += u * gain;
+        q += v * gain;
+        std::memcpy(x + f, &p, sizeof p);
+        std::memcpy(y + f, &q, sizeof q);
     }
-    for (; f < n; ++f) x[f] += y[f] * gain;
+    for (; f < n; ++f) {
+        x[f] += a[f] * gain;
+        y[f] += b[f] * gain;
+    }
 }
 
 // sum[f] += lane[4 f] over n frames, four at a time: one voice's frames out of its lane of
@@ -116,6 +150,16 @@ inline void product(float* x, const float* y, float gain, std::size_t n) {
     for (; f < n; ++f) x[f] = y[f] * gain;
 }
 
+// x[f] = value over n frames, four at a time: std::fill_n with a value other than 0 stays a loop
+// of single stores. (Built lane by lane, not by splat, so that -0 stays -0.)
+inline void fill(float* x, float value, std::size_t n) {
+    const F4 v{value, value, value, value};
+    std::size_t f = 0;
+    for (; f + 4 <= n; f += 4) std::memcpy(x + f, &v, sizeof v);
+    for (; f < n; ++f) x[f] = value;
+}
+
+// x[f] *= gain, four at a time.
 inline void scale(float* x, float gain, std::size_t n) {
     std::size_t f = 0;
     for (; f + 4 <= n; f += 4) {
@@ -251,13 +295,22 @@ struct EnvelopeLanes {
     return select(p < dt, start, select(p > 1.0f - dt, end, splat(0.0f)));
 }
 
+// The waves of a tick, one bit each. A caller that knows for a whole block which weights are
+// above 0 passes that set, and no frame tests them; `testedWaves` tests every weight every tick.
+inline constexpr unsigned sawWave = 1, pulseWave = 2, triangleWave = 4, testedWaves = 8;
+
 struct OscillatorLanes {
     F4 phase{};
 
     // `weights` of saw, pulse and triangle (a sine weight must be 0); `inverseRate` is 1 / rate.
-    // Lanes outside `active` keep their phase, and their output is not meaningful.
+    // Lanes outside `active` keep their phase, and their output is not meaningful. `waves`: the
+    // waves whose weight is above 0, or testedWaves.
+    template <unsigned waves = testedWaves>
     [[gnu::always_inline]] F4 tick(const std::array<float, 4>& weights, F4 hz, F4 width, float inverseRate,
                                    I4 active) {
+        const auto sounds = [&](unsigned wave, float weight) {
+            return waves == testedWaves ? weight > 0 : (waves & wave) != 0;
+        };
         const F4 dt = minOf(splat(0.45f), maxOf(splat(1e-7f), hz * inverseRate));
         const F4 t = phase;
         F4 out = splat(0.0f);
@@ -265,8 +318,8 @@ struct OscillatorLanes {
         // when some active lane is within a step of one. An idle lane's phase rests at 0, always
         // "near" an edge, and its output is never read, so it must not decide.
         const F4 rising = any(active & ((t < dt) | (t > 1.0f - dt))) ? blep(t, dt) : splat(0.0f);
-        if (weights[0] > 0) out += weights[0] * ((2.0f * t - 1.0f) - rising);
-        if (weights[1] > 0) {
+        if (sounds(sawWave, weights[0])) out += weights[0] * ((2.0f * t - 1.0f) - rising);
+        if (sounds(pulseWave, weights[1])) {
             const F4 w = minOf(splat(0.95f), maxOf(splat(0.05f), width));
             F4 falling = t - w;
             falling = select(falling < 0.0f, falling + 1.0f, falling);
@@ -276,7 +329,7 @@ struct OscillatorLanes {
                 select(t < w, splat(1.0f), splat(-1.0f)) + rising - fallingEdge - (2.0f * w - 1.0f);
             out += weights[1] * pulse;
         }
-        if (weights[2] > 0) out += weights[2] * (1.0f - 4.0f * abs(t - 0.5f));
+        if (sounds(triangleWave, weights[2])) out += weights[2] * (1.0f - 4.0f * abs(t - 0.5f));
         F4 next = t + dt;
         next = select(next >= 1.0f, next - 1.0f, next);
         phase = select(active, next, t);

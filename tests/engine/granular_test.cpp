@@ -241,7 +241,8 @@ TEST(GranularPlayback, ExtremeInputsStayFiniteAndBounded) {
 // tickBlock gives what tick gives frame after frame, to the bit: the outputs it adds to, the
 // side, and the whole cloud state, across grain starts, wraps at the region's ends (a short
 // region read fast), reversed and pitch-spread grains, all four slots busy, every window, and
-// grains of an earlier window still sounding when the window changes.
+// grains of an earlier window still sounding when the window changes, and grains started a
+// fractional count of frames apart.
 TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
     std::vector<float> ramp(1000);
     for (int i = 0; i < 1000; ++i)
@@ -263,6 +264,8 @@ TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
         {"trapezoid, every slot busy", whole, 200, 0.25f, 40, 0.2f, true, 3, 3, 2, 1},
         {"window changed while grains sound", whole, 400, 0.2f, 30, 0.3f, false, 2, 1, 0, 0.5f},
         {"pitch beyond the step limit", shortRegion, 1e9f, 0.02f, 40, 0, true, 0, 0, 0, 0},
+        // 48000 / 37 frames: the countdown carries a fraction, also across block ends.
+        {"grains not a whole count of frames apart", whole, 350, 0.05f, 37, 0.2f, false, 0, 0, 0, 0.4f},
     };
     const auto same = [](float a, float b) {
         return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
