@@ -61,7 +61,9 @@ struct LaneSettings {
     unsigned mode;
 };
 
-// One frame of a group; returns the lanes that sounded.
+// One frame of a group; returns the lanes that sounded. `waves1` and `waves2`: the sounding waves
+// of the two oscillators where the caller knows them for the block (see OscillatorLanes::tick).
+template <unsigned waves1, unsigned waves2>
 [[gnu::always_inline]] inline I4 laneFrame(LaneGroup& l, const LaneSettings& s, std::size_t f, F4& out) {
     constexpr std::array<float, 4> pulse{0, 1, 0, 0};
     const I4 active = l.amp.stage != 0;
@@ -83,8 +85,8 @@ struct LaneSettings {
     }
     const F4 hz = l.frequency * fr.vibratoRatio * l.bendRatio;
     const F4 pw = splat(std::min(0.95f, std::max(0.05f, fr.pulseWidth)));
-    const F4 master = l.a.tick(s.wave1, hz, pw, s.inverseRate, active);
-    const F4 second = l.b.tick(s.wave2, hz * s.osc2Ratio, pw, s.inverseRate, active);
+    const F4 master = l.a.tick<waves1>(s.wave1, hz, pw, s.inverseRate, active);
+    const F4 second = l.b.tick<waves2>(s.wave2, hz * s.osc2Ratio, pw, s.inverseRate, active);
     F4 x = master * (1 - s.oscMix) + second * s.oscMix;
     if (s.subLevel > 0) {
         x = (x + s.subLevel * l.sub.tick(pulse, hz / 2.0f, splat(0.5f), s.inverseRate, active)) /
@@ -112,6 +114,28 @@ bool controllersMove(const LaneGroup& l) {
     };
     return !(settled(l.wheel, l.wheelTarget) && settled(l.pressure, l.pressureTarget) &&
              settled(l.bend, l.bendTarget));
+}
+
+// The frames of both groups into `outs` (four lanes a frame each).
+template <unsigned waves1, unsigned waves2>
+void laneFrames(std::array<LaneGroup, 2>& groups, const LaneSettings& s, std::size_t frames,
+                const std::array<float*, 2>& outs) {
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            LaneGroup& l = groups[g];
+            F4 out{};
+            // An idle voice stays idle for the rest of the block.
+            if (l.count > 0 && any(l.amp.stage != 0)) {
+                const I4 active = laneFrame<waves1, waves2>(l, s, f, out);
+                out = keep(active, out);
+            }
+            std::memcpy(outs[g] + 4 * f, &out, sizeof out);
+        }
+    }
+}
+
+bool sawAlone(const std::array<float, 4>& weights) {
+    return weights[0] > 0 && !(weights[1] > 0) && !(weights[2] > 0);
 }
 
 } // namespace
@@ -190,17 +214,18 @@ void SynthCore::renderLanes(const std::array<int, laneCount>& slots, int count, 
                          c.filterEnv,
                          resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f),
                          preset_.filterType};
-    for (std::size_t f = 0; f < frames; ++f) {
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            LaneGroup& l = groups[g];
-            F4 out{};
-            // An idle voice stays idle for the rest of the block.
-            if (l.count > 0 && any(l.amp.stage != 0)) {
-                const I4 active = laneFrame(l, s, f, out);
-                out = keep(active, out);
-            }
-            std::memcpy(laneOut_[g].data() + 4 * f, &out, sizeof out);
-        }
+    const std::array<float*, 2> outs{laneOut_[0].data(), laneOut_[1].data()};
+    // A saw alone, the most common wave of these voices, is known for the block and no frame
+    // tests the other weights; any other mix has them tested every frame.
+    const bool saw1 = sawAlone(wave1_), saw2 = sawAlone(wave2_);
+    if (saw1 && saw2) {
+        laneFrames<sawWave, sawWave>(groups, s, frames, outs);
+    } else if (saw1) {
+        laneFrames<sawWave, testedWaves>(groups, s, frames, outs);
+    } else if (saw2) {
+        laneFrames<testedWaves, sawWave>(groups, s, frames, outs);
+    } else {
+        laneFrames<testedWaves, testedWaves>(groups, s, frames, outs);
     }
     for (const LaneGroup& l : groups) storeLanes(l);
 }
