@@ -235,7 +235,9 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
     const ModRows mods = modRows();
     std::fill_n(k.x.begin(), frames, 0.0f);
     std::fill_n(k.side.begin(), frames, 0.0f);
-    lanes::fill(k.sync.data(), -1.0f, frames); // where in each frame oscillator A's analog phase wrapped
+    // Where in each frame oscillator A's analog phase wrapped: read only by a synced oscillator.
+    if (preset_.hardSync || preset_.osc[1].sync >= 0.5f || preset_.osc[2].sync >= 0.5f)
+        lanes::fill(k.sync.data(), -1.0f, frames);
     float levels = 0;
     bool firstRendered = false; // A's output of each frame is in k.osc[0]
     for (unsigned n = 0; n < 3; ++n) {
