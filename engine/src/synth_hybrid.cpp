@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -99,30 +100,27 @@ void legacyDepths(float* out, const float* env, float depth, std::size_t frames)
     for (; f < frames; ++f) out[f] = (0.15f + 0.85f * env[f]) * depth;
 }
 
-// A resting voice's levels into every frame, and its pitch times each frame's vibrato, four
-// frames at a time. Written frame by frame, each store might alias the voice, so the loop
-// reloaded the frequency and the pitch ratio and could not run in vectors.
-void restingFrames(float amp, float env, float noiseEnv, float frequency, float pitchRatio,
-                   const FrameValues* frameValues, std::size_t count, float* amps, float* envs,
-                   float* noiseEnvs, float* hz) {
+// A voice's pitch times each frame's vibrato, four frames at a time. Written frame by frame, each
+// store might alias the voice, so the loop reloaded the frequency and the pitch ratio and could
+// not run in vectors.
+void vibratoPitches(float frequency, float pitchRatio, const FrameValues* frameValues, std::size_t count,
+                    float* hz) {
     using lanes::F4;
-    const F4 ampV = lanes::splat(amp), envV = lanes::splat(env), noiseV = lanes::splat(noiseEnv);
     std::size_t f = 0;
     for (; f + 4 <= count; f += 4) {
         const FrameValues* fr = frameValues + f;
         const F4 vibrato{fr[0].vibratoRatio, fr[1].vibratoRatio, fr[2].vibratoRatio, fr[3].vibratoRatio};
         const F4 pitch = frequency * vibrato * pitchRatio;
-        std::memcpy(amps + f, &ampV, sizeof ampV);
-        std::memcpy(envs + f, &envV, sizeof envV);
-        std::memcpy(noiseEnvs + f, &noiseV, sizeof noiseV);
         std::memcpy(hz + f, &pitch, sizeof pitch);
     }
-    for (; f < count; ++f) {
-        amps[f] = amp;
-        envs[f] = env;
-        noiseEnvs[f] = noiseEnv;
-        hz[f] = frequency * frameValues[f].vibratoRatio * pitchRatio;
-    }
+    for (; f < count; ++f) hz[f] = frequency * frameValues[f].vibratoRatio * pitchRatio;
+}
+
+// A controller on its target stays there: x + g (x - x) is x again, to the bit, for every finite
+// x but -0, which would become +0.
+bool settled(float x, float target) {
+    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(target) && std::isfinite(x) &&
+           std::bit_cast<std::uint32_t>(x) != 0x80000000u;
 }
 
 } // namespace
@@ -177,8 +175,10 @@ int SynthCore::renderHybrid(Voice& v, std::size_t count) {
         // A held note at rest, the common case: one tick gives every frame's levels, and only the
         // vibrato moves the pitch.
         const VoiceControls c = voiceControls(v, frames_[0], mods[0]);
-        restingFrames(c.amp, c.env, c.noiseEnv, v.frequency, v.pitchRatio, frames_.data(), count,
-                      k.amp.data(), k.env.data(), k.noiseEnv.data(), k.hz.data());
+        lanes::fill(k.amp.data(), c.amp, count);
+        lanes::fill(k.env.data(), c.env, count);
+        lanes::fill(k.noiseEnv.data(), c.noiseEnv, count);
+        vibratoPitches(v.frequency, v.pitchRatio, frames_.data(), count, k.hz.data());
         frames = count;
     }
     if (frames == 0 && !matrixActive_ && v.amp.active() && !v.amp.releasing() && !gliding(v)) {
@@ -191,6 +191,19 @@ int SynthCore::renderHybrid(Voice& v, std::size_t count) {
         v.noiseEnv.tickBlock(c.noiseEnvelope, rate_, k.noiseEnv.data(), count);
         const float g = controlSmoothing_;
         const float* row = mods[0];
+        if (settled(v.wheel, wheel_[v.channel]) && settled(v.pressure, pressure_[v.channel]) &&
+            settled(v.bend, bend_[v.channel])) {
+            // The controllers stay where they are, so the pitch does too: one frame's work serves
+            // them all but the vibrato.
+            const float pitch =
+                row[target(ModTarget::Pitch)] + (v.bend != 0 ? v.bend * c.bendRange / 12 : 0.0f);
+            if (pitch != v.pitchExponent) {
+                v.pitchExponent = pitch;
+                v.pitchRatio = fastExp2(pitch);
+            }
+            vibratoPitches(v.frequency, v.pitchRatio, frames_.data(), count, k.hz.data());
+            frames = count;
+        }
         for (; frames < count; ++frames) {
             v.wheel += g * (wheel_[v.channel] - v.wheel);
             v.pressure += g * (pressure_[v.channel] - v.pressure);
