@@ -2,6 +2,7 @@
 // step of the file layer in turn, and is killed at random moments while it saves in a loop. After
 // the start-up recovery every group reads whole from one save, old or new, never a mixture and
 // never nothing, and no temporary file or commit record is left.
+#include "support/engine_fixture.h"
 #include "support/fixtures.h"
 #include "tools/save_rounds.h"
 
@@ -9,12 +10,21 @@
 
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+ProcessResult saveLoop(const std::vector<std::string>& extra, int timeoutMs) {
+    ProcessOptions options;
+    options.args = {fs::current_path().string()};
+    options.args.insert(options.args.end(), extra.begin(), extra.end());
+    options.timeoutMs = timeoutMs;
+    return runProcess(ZANTO_SAVE_LOOP, options);
+}
 
 class CrashedSaves : public TempDirTest {
   protected:
@@ -41,14 +51,6 @@ class CrashedSaves : public TempDirTest {
             if (entry.path().extension() == ".tmp" || entry.path().extension() == ".commit")
                 names.push_back(entry.path().filename().string());
         return names;
-    }
-
-    static ProcessResult saveLoop(const std::vector<std::string>& extra, int timeoutMs) {
-        ProcessOptions options;
-        options.args = {fs::current_path().string()};
-        options.args.insert(options.args.end(), extra.begin(), extra.end());
-        options.timeoutMs = timeoutMs;
-        return runProcess(ZANTO_SAVE_LOOP, options);
     }
 
     static void firstSaves() {
@@ -86,6 +88,58 @@ TEST_F(CrashedSaves, KilledAtRandomWhileSavingInALoopNothingIsMixedOrLost) {
         for (int from : savesFound()) EXPECT_NE(from, -1);
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
+}
+
+// A project save cut off anywhere: the slot loads the project saved before it or the new one,
+// whole, never a mixture and never nothing. (A save folder the cut-off save was still writing may
+// stay behind: the slot's manifest never names it.)
+class CrashedProjectSaves : public EngineTest {
+  protected:
+    static void firstSave() {
+        save_rounds::stageProject(0);
+        ASSERT_TRUE(saveProject(save_rounds::projectName(0)));
+    }
+    // The project the slot loads now: 0 or 1, -1 for a mixture, -2 for none.
+    static int slotHolds() {
+        pianoRoll = PianoRoll{};
+        currentPatternName.clear();
+        return loadProject() ? save_rounds::stagedProject() : -2;
+    }
+};
+
+TEST_F(CrashedProjectSaves, ACrashAtAnyStepLeavesTheOldProjectOrTheNew) {
+    std::set<int> found;
+    bool finished = false;
+    for (int step = 0; !finished; ++step) {
+        SCOPED_TRACE("the process ends before step " + std::to_string(step));
+        fs::remove_all("Projects");
+        firstSave();
+        const ProcessResult result = saveLoop({"--project", "--die-at", std::to_string(step)}, 20000);
+        ASSERT_TRUE(result.status == 0 || result.status == 9) << result.err;
+        finished = result.status == 0;
+        const int holds = slotHolds();
+        EXPECT_GE(holds, 0);
+        found.insert(holds);
+        ASSERT_LT(step, 1000);
+    }
+    // The cut-offs came before and after the save's last step.
+    EXPECT_EQ(found, (std::set<int>{0, 1}));
+}
+
+TEST_F(CrashedProjectSaves, KilledAtRandomWhileSavingInALoopTheSlotAlwaysLoads) {
+    firstSave();
+    std::set<int> found;
+    for (int kill = 0; kill < 20; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        // The program's start (engines and banks) takes a while; the saves follow, each some ms.
+        const ProcessResult result = saveLoop({"--project"}, 300 + (kill * 53) % 400);
+        ASSERT_EQ(result.signal, SIGKILL) << result.err;
+        const int holds = slotHolds();
+        EXPECT_GE(holds, 0);
+        found.insert(holds);
+    }
+    // The kills fell among the saves, not only before the first.
+    EXPECT_EQ(found, (std::set<int>{0, 1}));
 }
 
 } // namespace

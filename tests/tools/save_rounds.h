@@ -1,12 +1,16 @@
 // The saves of several files that a crash may cut off, as the program makes them: a sound slot
 // (its WAV list, preset and name), the settings, a song pattern slot with its name, and the
 // session's three patterns with their name. Variant 0 and 1 differ in every file, so that a slot
-// read after a crash shows which save each of its files came from.
+// read after a crash shows which save each of its files came from. A project of the first user
+// slot comes in two variants too.
 #pragma once
 
+#include "files/project.h"
 #include "sequencer/pattern_file.h"
+#include "sequencer/pattern_naming.h"
 #include "sequencer/piano_roll.h"
 #include "sequencer/session_patterns.h"
+#include "sequencer/transport.h"
 
 #include <vora/factory_bank.h>
 #include <vora/file_io.h>
@@ -40,6 +44,26 @@ inline std::vector<Group> groups(int variant) {
         {{songPatternPath(0, 1), encodePattern(pattern(variant, 2))}, {songPatternPath(0, 1) + ".name", "SLOT " + tag + "\n"}},
         session,
     };
+}
+
+inline std::string projectName(int variant) { return variant ? "PROJECT B" : "PROJECT A"; }
+
+// Track 1's pattern and the tempo of a project variant, staged to be saved.
+inline void stageProject(int variant) {
+    pianoRoll = pattern(variant, 0);
+    pianoRoll.bpm = variant ? 140 : 100;
+}
+
+// The project variant the running state holds after a load (its pattern, tempo and name all
+// from one save), or -1.
+inline int stagedProject() {
+    const std::string now = encodePattern(pianoRoll);
+    for (int variant : {0, 1}) {
+        PianoRoll expected = pattern(variant, 0);
+        expected.bpm = variant ? 140 : 100;
+        if (now == encodePattern(expected) && currentPatternName == projectName(variant)) return variant;
+    }
+    return -1;
 }
 
 } // namespace save_rounds
