@@ -1,4 +1,5 @@
 // Start-up, the main loop and shutdown of ZANTO Cairn Pro.
+#include "files/project.h"
 #include "files/sound_assets.h"
 #include "sequencer/session_patterns.h"
 #include "shell/app.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     if (const int completed = vora::recoverInterruptedSaves("."))
         std::fprintf(stderr, "Completed %d save%s cut off when ZANTO last stopped\n", completed,
                      completed == 1 ? "" : "s");
+    if (const int dropped = dropUnfinishedProjectSaves())
+        std::fprintf(stderr, "Removed %d leftover%s of project saves cut off when ZANTO last stopped\n", dropped,
+                     dropped == 1 ? "" : "s");
     if (!makeDemoBank()) {
         std::fputs("sample pool: out of memory\n", stderr);
         return 1;

@@ -15,6 +15,7 @@
 
 #include <vora/file_io.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,10 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 const std::array<const char*, demoCount> demoNames = {
     "Neon Transit", "Night Drive", "Glass Circuit", "Blue Hour",     "Copper Steps",
@@ -87,12 +91,13 @@ bool realFolder(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Takes away a save folder's own files, then the folder; whatever will not go simply stays.
+// Takes away a save folder's own files, then the folder; whatever will not go simply stays. A
+// save cut off by a crash may also have left temporaries and the commit record of a group (the
+// file layer's first path + ".commit").
 void removeSaveFolder(const std::string& folder) {
     for (const char* file : projectFiles) {
         const std::string path = inFolder(folder, file);
-        vora::discardTemporary(path);
-        vora::discardTemporary(path + ".tmp");
+        for (const char* suffix : {"", ".tmp", ".commit", ".commit.tmp"}) vora::discardTemporary(path + suffix);
     }
     ::rmdir(folder.c_str());
 }
@@ -250,6 +255,46 @@ bool saveProject(const std::string& name) {
         dropPreviousFolder(previous, word, projectSlot);
     } catch (const std::exception&) {}
     return true;
+}
+
+int dropUnfinishedProjectSaves() {
+    try {
+        int dropped = 0;
+        // A manifest's temporary is never read: the manifest itself is the old one or the new.
+        for (int slot = 0; slot < userProjectCount; ++slot) {
+            const std::string stale = slotManifestPath(slot) + ".tmp";
+            if (::access(stale.c_str(), F_OK) != 0) continue;
+            vora::discardTemporary(stale);
+            ++dropped;
+        }
+        std::set<std::string> named;
+        for (int slot = 0; slot < userProjectCount; ++slot) {
+            struct stat info {};
+            if (::lstat(slotManifestPath(slot).c_str(), &info) != 0) {
+                if (errno == ENOENT) continue; // an empty slot names nothing
+                return dropped;
+            }
+            const std::optional<ProjectManifest> manifest = readSlotManifest(slot);
+            // A manifest that cannot be read might name any folder: then none is touched.
+            if (!manifest) return dropped;
+            named.insert(manifest->folder);
+        }
+        std::vector<std::string> unnamed;
+        if (DIR* folder = ::opendir(projectsFolder.c_str())) {
+            while (const dirent* entry = ::readdir(folder)) {
+                const std::string word = entry->d_name;
+                if (validSaveFolder(word) && !named.contains(word) && realFolder(inFolder(projectsFolder, word)))
+                    unnamed.push_back(word);
+            }
+            ::closedir(folder);
+        }
+        for (const std::string& word : unnamed) {
+            const std::string folder = inFolder(projectsFolder, word);
+            removeSaveFolder(folder);
+            if (!realFolder(folder)) ++dropped;
+        }
+        return dropped;
+    } catch (const std::exception&) { return 0; }
 }
 
 bool loadProject() {

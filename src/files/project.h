@@ -39,6 +39,13 @@ bool saveProjectFolder(const std::string& folder);
 // is gone.
 bool saveProject(const std::string& name);
 
+// Takes away what project saves cut off by a crash left: the slots' manifest temporaries, and the
+// save folders that no slot's manifest names (never reachable again). Only the files a project
+// folder holds are removed, so a folder with anything else in it stays; and when some slot's
+// manifest cannot be read (it might name any of them) no folder is touched. Returns the
+// temporaries and folders removed. For the program's start, before any save.
+int dropUnfinishedProjectSaves();
+
 // Loads the selected slot's or demo's project. Every file is read and decoded first, so a
 // missing or damaged one changes nothing; then, with playback paused, the sounds, patterns,
 // drums, mixer and song are swapped in at once and track 0 is selected. The status line tells

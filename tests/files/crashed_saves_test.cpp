@@ -91,19 +91,28 @@ TEST_F(CrashedSaves, KilledAtRandomWhileSavingInALoopNothingIsMixedOrLost) {
 }
 
 // A project save cut off anywhere: the slot loads the project saved before it or the new one,
-// whole, never a mixture and never nothing. (A save folder the cut-off save was still writing may
-// stay behind: the slot's manifest never names it.)
+// whole, never a mixture and never nothing; the next start takes away the folder the cut-off save
+// was writing, and only that.
 class CrashedProjectSaves : public EngineTest {
   protected:
     static void firstSave() {
         save_rounds::stageProject(0);
         ASSERT_TRUE(saveProject(save_rounds::projectName(0)));
     }
-    // The project the slot loads now: 0 or 1, -1 for a mixture, -2 for none.
+    // The project the slot loads now: 0 or 1, -1 for a mixture, -2 for none. Then the start's
+    // tidying leaves the slot's manifest and its one folder.
     static int slotHolds() {
         pianoRoll = PianoRoll{};
         currentPatternName.clear();
-        return loadProject() ? save_rounds::stagedProject() : -2;
+        const int holds = loadProject() ? save_rounds::stagedProject() : -2;
+        dropUnfinishedProjectSaves();
+        std::size_t entries = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator("Projects")) {
+            ++entries;
+            EXPECT_TRUE(entry.path().filename() == "Slot-1.zanto" || entry.is_directory()) << entry.path();
+        }
+        EXPECT_EQ(entries, 2u) << "beside the manifest, one folder";
+        return holds;
     }
 };
 

@@ -239,6 +239,45 @@ TEST_F(ProjectTest, ASlotKeepsOnlyItsNewestFolderUnlessAnotherSlotNamesTheOld) {
     expectSameMusic(Music::now(), thirdMusic);
 }
 
+// What saves cut off by a crash leave behind: a manifest's temporary and save folders that no
+// manifest names. The start takes away the temporary, the folders' project files and then the
+// folders, keeps every folder a slot names and anything else, and no folder while a manifest
+// cannot be read.
+TEST_F(ProjectTest, TheStartRemovesOnlySaveFoldersNoSlotNames) {
+    sceneA();
+    ASSERT_TRUE(saveProject("FIRST"));
+    projectSlot = 1;
+    ASSERT_TRUE(saveProject("SECOND"));
+    projectSlot = 0;
+    const std::set<std::string> saved = listing("Projects");
+    fs::create_directory("Projects/Session-cut001");
+    writeTextFile("Projects/Session-cut001/synth1.zanto", "ZANTO-PRESET");
+    writeTextFile("Projects/Session-cut001/roll1.zanto.tmp", "ZANTO-PAT");
+    fs::create_directory("Projects/Session-cut002");
+    writeTextFile("Projects/Session-cut002/roll1.zanto", "ZANTO-PAT");
+    writeTextFile("Projects/Session-cut002/mine.txt", "a file of the user's");
+    fs::create_directory("Projects/Session-cut003x"); // not a save folder's name
+    writeTextFile("Projects/Session-cut003x/roll1.zanto", "ZANTO-PAT");
+    writeTextFile("Projects/Slot-2.zanto.tmp", "ZANTO-PROJECT-1 Session-cut001");
+
+    writeTextFile("Projects/Slot-3.zanto", "damaged");
+    EXPECT_EQ(dropUnfinishedProjectSaves(), 1); // the manifest's temporary
+    EXPECT_TRUE(fs::exists("Projects/Session-cut001/synth1.zanto"));
+    fs::remove("Projects/Slot-3.zanto");
+
+    EXPECT_EQ(dropUnfinishedProjectSaves(), 1);
+    std::set<std::string> kept = saved;
+    kept.insert({"Session-cut002", "Session-cut003x"});
+    EXPECT_EQ(listing("Projects"), kept);
+    EXPECT_EQ(listing("Projects/Session-cut002"), std::set<std::string>{"mine.txt"});
+    EXPECT_EQ(listing("Projects/Session-cut003x"), std::set<std::string>{"roll1.zanto"});
+    for (int slot : {1, 0}) {
+        projectSlot = slot;
+        ASSERT_TRUE(loadProject());
+        EXPECT_EQ(currentPatternName, slot ? "SECOND" : "FIRST");
+    }
+}
+
 struct Fault {
     vora::FileStep step;
     std::string file; // the file the step writes, by its name inside its folder
