@@ -28,6 +28,12 @@ class SmoothedLfo {
     float phase() const { return phase_; }
     // Wrapped into 0..1; a non-finite phase becomes 0.
     void setPhase(float phase) {
+        // A phase inside (0, 1), as one moved on by a frame mostly is, is wrapped already: taking
+        // away its floor, +0, would leave it as it is.
+        if (phase > 0 && phase < 1) {
+            phase_ = phase;
+            return;
+        }
         const float x = phase - std::floor(phase);
         phase_ = x >= 0 && x < 1 ? x : 0;
     }
