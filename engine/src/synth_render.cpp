@@ -59,6 +59,10 @@ bool SynthCore::silentSlots() const {
 // Steps 1 to 5 of each frame ahead of the voices; returns how many frames the block holds.
 std::size_t SynthCore::prepareFrames(std::size_t limit) {
     const float bankFadeStep = 1 / static_cast<float>(rampLength_);
+    // The bank fades only rise to 1 within a block (setPreset, between blocks, starts them): a
+    // block that begins with all of them there leaves them alone.
+    const bool bankFading =
+        bankBlend_ < 1 || std::any_of(hybridBankFade_.begin(), hybridBankFade_.end(), [](float x) { return x < 1; });
     std::size_t f = 0;
     while (f < limit) {
         const bool ramping = rampRemaining_ > 0;
@@ -69,9 +73,11 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
             applyEvent(pendingEvent_);
         } else {
             if (ramping) smooth();
-            if (bankBlend_ < 1) bankBlend_ = std::min(bankBlend_ + bankFadeStep, 1.0f);
-            for (float& fade : hybridBankFade_) {
-                if (fade < 1) fade = std::min(fade + bankFadeStep, 1.0f);
+            if (bankFading) {
+                if (bankBlend_ < 1) bankBlend_ = std::min(bankBlend_ + bankFadeStep, 1.0f);
+                for (float& fade : hybridBankFade_) {
+                    if (fade < 1) fade = std::min(fade + bankFadeStep, 1.0f);
+                }
             }
             // Once it has been ticked disabled, a disabled arpeggiator's tick changes nothing.
             const bool arpeggiating = preset_.arpEnabled || arpTicking_;
