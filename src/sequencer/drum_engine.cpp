@@ -40,14 +40,6 @@ float semitones(float tune) { return std::exp2(tune / 12); }
 
 } // namespace
 
-float interpolatedDrumSample(const DrumSample& sample, double cursor) {
-    const std::size_t length = sample.pcm.size();
-    const auto index = static_cast<std::size_t>(cursor);
-    const float a = sample.pcm[index];
-    const float b = sample.pcm[std::min(index + 1, length - 1)];
-    return a + (b - a) * static_cast<float>(cursor - static_cast<double>(index));
-}
-
 void DrumEngine::trigger(int index, const DrumPattern& pattern, float velocity) {
     if (index < 0 || index >= drumParts) return;
     // The closed hat chokes the open hat, as one pair of cymbals would; not the other way round.
@@ -79,24 +71,27 @@ float DrumEngine::noise() {
     return (static_cast<float>(random >> 16) - 32768.0f) / 32768.0f;
 }
 
-float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
-    const float n = noise();
+namespace {
+
+// One frame of a synthesized part from the noise value `n`. Inlined with `which` known, the
+// switch and the work a part does not use (the body sine of the hats, clap and cymbal) drop out.
+[[gnu::always_inline]] inline float synthFrame(DrumPart which, int kit, float tone, float n,
+                                               DrumEngine::Voice& v, int sampleRate) {
     v.low += (tone * 0.34f + 0.06f) * (n - v.low);
-    const DrumPart which = static_cast<DrumPart>(part);
     const float sweepRate = which == DrumPart::Kick ? kickSweepRate : otherSweepRate;
     const float e = std::max(1 - v.age * sweepRate, 0.0f);
     v.age += 1.0f / static_cast<float>(sampleRate);
     const float depth = which == DrumPart::Kick ? kickSweep[kit] : which == DrumPart::Tom ? tomSweep : 0;
     v.phase = wrap(v.phase + v.frequency * (1 + depth * e * e) / static_cast<float>(sampleRate));
-    const float w = std::sin(twoPi * v.phase);
+    const auto body = [&] { return std::sin(twoPi * v.phase); };
     const float high = n - v.low;
     // The snare's and the tom's overtone is a sine of the wrapped body phase, so it restarts with
     // every cycle of the body: a buzzy partial locked to it (1.48 and 1.63 times its frequency).
     switch (which) {
     case DrumPart::Kick:
-        return std::tanh(w * (1 + 1.2f * static_cast<float>(kit))) + e * high * 0.15f * tone;
+        return std::tanh(body() * (1 + 1.2f * static_cast<float>(kit))) + e * high * 0.15f * tone;
     case DrumPart::Snare:
-        return (0.55f * w + 0.25f * std::sin(9.299114f * v.phase)) * e + (0.65f * tone + 0.35f) * high;
+        return (0.55f * body() + 0.25f * std::sin(9.299114f * v.phase)) * e + (0.65f * tone + 0.35f) * high;
     case DrumPart::ClosedHat:
     case DrumPart::OpenHat:
     case DrumPart::Cymbal: {
@@ -110,11 +105,41 @@ float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
         return high * (v.age < clapBurstTime ? (quiet ? 0.28f : 1.0f) : 0.32f);
     }
     case DrumPart::Rim:
-        return 0.1f * high + 0.5f * w + (v.phase < 0.22f ? 0.4f : -0.112f);
+        return 0.1f * high + 0.5f * body() + (v.phase < 0.22f ? 0.4f : -0.112f);
     case DrumPart::Tom:
-        return w + 0.25f * std::sin(10.241592f * v.phase);
+        return body() + 0.25f * std::sin(10.241592f * v.phase);
     }
     return 0;
+}
+
+// `frames` frames of one synthesized part added into interleaved stereo; noise[f] is the value
+// the shared source gave it in frame f. Its state stays in registers, apart from the output.
+template <DrumPart which>
+void synthRun(DrumEngine::Voice& voice, int kit, float tone, float level, float volume, float leftGain,
+              float rightGain, const float* noise, int frames, int sampleRate, float* stereo) {
+    DrumEngine::Voice v = voice;
+    for (int f = 0; f < frames; ++f) {
+        const float g =
+            synthFrame(which, kit, tone, noise[f], v, sampleRate) * v.amplitude * level * volume * synthGain;
+        stereo[2 * f] += g * leftGain;
+        stereo[2 * f + 1] += g * rightGain;
+        v.amplitude *= v.decay;
+    }
+    voice = v;
+}
+
+// synthRun of each part, in the order of DrumPart.
+using PartRun = void (*)(DrumEngine::Voice&, int, float, float, float, float, float, const float*, int, int,
+                         float*);
+constexpr PartRun partRuns[drumParts] = {synthRun<DrumPart::Kick>,      synthRun<DrumPart::Snare>,
+                                         synthRun<DrumPart::ClosedHat>, synthRun<DrumPart::OpenHat>,
+                                         synthRun<DrumPart::Clap>,      synthRun<DrumPart::Rim>,
+                                         synthRun<DrumPart::Tom>,       synthRun<DrumPart::Cymbal>};
+
+} // namespace
+
+float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
+    return synthFrame(static_cast<DrumPart>(part), kit, tone, noise(), v, sampleRate);
 }
 
 DrumEngine::PartMixes DrumEngine::partMixes(const DrumPattern& pattern, const DrumSamples* samples) const {
@@ -167,7 +192,53 @@ void DrumEngine::mix(float& left, float& right, const DrumPattern& pattern, cons
 void DrumEngine::render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples) {
     if (!pattern.enabled || pattern.volume == 0) return;
     const PartMixes parts = partMixes(pattern, samples);
-    for (int f = 0; f < frames; ++f) mixFrame(stereo[2 * f], stereo[2 * f + 1], parts, pattern);
+    for (int start = 0; start < frames; start += passFrames)
+        renderPass(stereo + 2 * start, std::min(frames - start, passFrames), parts, pattern);
+}
+
+// What mixFrame() does frame after frame, part after part instead. Every part adds to each frame
+// in the same order as there, and the shared noise is drawn ahead in the order mixFrame() would
+// draw it, so the sum comes out the same. A voice that falls silent stays silent (its amplitude
+// no longer changes), which gives each part's ringing frames before it runs.
+void DrumEngine::renderPass(float* stereo, int frames, const PartMixes& parts, const DrumPattern& pattern) {
+    const int kit = std::clamp(pattern.kit, 0, kits - 1);
+    std::array<int, drumParts> ringing{};
+    int longest = 0;
+    for (int i = 0; i < drumParts; ++i) {
+        if (parts[static_cast<std::size_t>(i)].sample != nullptr) continue;
+        const Voice& v = voices[static_cast<std::size_t>(i)];
+        float amplitude = v.amplitude;
+        int f = 0;
+        for (; f < frames && !(amplitude < silentAmplitude); ++f) amplitude *= v.decay;
+        ringing[static_cast<std::size_t>(i)] = f;
+        longest = std::max(longest, f);
+    }
+    float noiseAhead[drumParts][passFrames];
+    for (int f = 0; f < longest; ++f)
+        for (int i = 0; i < drumParts; ++i)
+            if (f < ringing[static_cast<std::size_t>(i)]) noiseAhead[i][f] = noise();
+    for (int i = 0; i < drumParts; ++i) {
+        Voice& v = voices[static_cast<std::size_t>(i)];
+        const PartMix& part = parts[static_cast<std::size_t>(i)];
+        if (part.sample == nullptr) {
+            partRuns[i](v, kit, part.tone, part.level, pattern.volume, part.leftGain, part.rightGain,
+                        noiseAhead[i], ringing[static_cast<std::size_t>(i)], sampleRate, stereo);
+            continue;
+        }
+        const double length = static_cast<double>(part.sample->pcm.size());
+        for (int f = 0; f < frames && !(v.amplitude < silentAmplitude); ++f) {
+            if (v.cursor >= length) {
+                v.amplitude = 0;
+                break;
+            }
+            const float g =
+                part.volumeLevel * v.amplitude * interpolatedDrumSample(*part.sample, v.cursor) * sampleGain;
+            v.cursor += part.cursorStep;
+            stereo[2 * f] += g * part.leftGain;
+            stereo[2 * f + 1] += g * part.rightGain;
+            v.amplitude *= v.decay;
+        }
+    }
 }
 
 void resetDrums(DrumEngine& engine, DrumTransport& transport) {

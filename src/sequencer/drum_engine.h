@@ -5,7 +5,9 @@
 
 #include "sequencer/drum_pattern.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -67,13 +69,22 @@ struct DrumEngine {
 
     PartMixes partMixes(const DrumPattern& pattern, const DrumSamples* samples) const;
     void mixFrame(float& left, float& right, const PartMixes& parts, const DrumPattern& pattern);
+    // render() in passes of at most this many frames, each drawing its noise ahead.
+    static constexpr int passFrames = 128;
+    void renderPass(float* stereo, int frames, const PartMixes& parts, const DrumPattern& pattern);
     float noise();
     float synthesized(int part, int kit, float tone, Voice& voice);
 };
 
 // The value of `sample` at the fractional frame `cursor` (linear between two frames, the last
-// frame repeating); the caller keeps `cursor` below the length.
-float interpolatedDrumSample(const DrumSample& sample, double cursor);
+// frame repeating); the caller keeps `cursor` below the length. Inline: the mix reads one a frame.
+inline float interpolatedDrumSample(const DrumSample& sample, double cursor) {
+    const std::size_t length = sample.pcm.size();
+    const auto index = static_cast<std::size_t>(cursor);
+    const float a = sample.pcm[index];
+    const float b = sample.pcm[std::min(index + 1, length - 1)];
+    return a + (b - a) * static_cast<float>(cursor - static_cast<double>(index));
+}
 
 // Transport state of the drums beside the master clock.
 struct DrumTransport {

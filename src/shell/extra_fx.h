@@ -23,6 +23,8 @@ struct TapeProcessor {
     std::uint32_t noise = 1;
 
     void tick(float& left, float& right, const TapeSettings& settings, int sampleRate);
+    // tick() over `frames` interleaved stereo frames, in place.
+    void process(float* stereo, int frames, const TapeSettings& settings, int sampleRate);
 };
 
 struct ExtraEffects {
@@ -41,6 +43,8 @@ struct ExtraProcessor {
     int remaining = 0;
 
     void tick(float& left, float& right, const ExtraEffects& settings, float sampleRate);
+    // tick() over `frames` interleaved stereo frames, in place.
+    void process(float* stereo, int frames, const ExtraEffects& settings, float sampleRate);
 };
 
 extern TapeSettings tape;

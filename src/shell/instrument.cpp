@@ -49,17 +49,17 @@ float Instrument::clickTick(bool transportPlaying) {
 void Instrument::renderPreview(float* stereo, int frames, bool transportPlaying) {
     std::fill_n(stereo, static_cast<std::size_t>(frames) * 2, 0.0f);
     if (previewEngine) previewEngine->render(stereo, static_cast<std::size_t>(frames));
+    // The sample voices advance; their sound is not heard.
+    float samples[chunkFrames];
+    if (sampleLayer) sampleLayer->render(samples, frames, sample.pcm, sample.frames, sampleGain);
     for (int i = 0; i < frames; ++i) {
-        if (sampleLayer) sampleLayer->tick(sample.pcm, sample.frames, sampleGain);
         const float z = clickTick(transportPlaying);
         const std::size_t l = static_cast<std::size_t>(i) * 2;
-        float left = stereo[l] + z;
-        float right = stereo[l + 1] + z;
-        if (previewTape && previewTapeSettings)
-            previewTape->tick(left, right, *previewTapeSettings, sampleRate);
-        stereo[l] = left;
-        stereo[l + 1] = right;
+        stereo[l] += z;
+        stereo[l + 1] += z;
     }
+    if (previewTape && previewTapeSettings)
+        previewTape->process(stereo, frames, *previewTapeSettings, sampleRate);
 }
 
 // The pad's gains glide toward their targets over 18 ms, in steps of whole chunks.
@@ -96,21 +96,24 @@ void Instrument::renderChunk(float* stereo, int frames, ChunkMode mode) {
     for (int t = 0; t < songTracks; ++t)
         strip[static_cast<std::size_t>(t)] = mixer ? mixer->stripGains(t) : std::array<float, 2>{1, 1};
     const float sampleGainXY = xyGains ? (*xyGains)[0] : 1.0f;
+    float samples[chunkFrames];
+    if (sampleLayer) sampleLayer->render(samples, frames, sample.pcm, sample.frames, sampleGain);
     for (int i = 0; i < frames; ++i) {
-        float z =
-            sampleLayer ? sampleLayer->tick(sample.pcm, sample.frames, sampleGain) * sampleGainXY : 0.0f;
+        float z = sampleLayer ? samples[i] * sampleGainXY : 0.0f;
         z += clickTick(mode.transportPlaying);
         const std::size_t l = static_cast<std::size_t>(i) * 2;
         float left = (stereo[l] + z) * strip[0][0] + layers[0][l] * strip[1][0] + layers[1][l] * strip[2][0] +
                      drumMix[l] * strip[3][0];
         float right = (stereo[l + 1] + z) * strip[0][1] + layers[0][l + 1] * strip[1][1] +
                       layers[1][l + 1] * strip[2][1] + drumMix[l + 1] * strip[3][1];
-        if (tapeProcessor && tape) tapeProcessor->tick(left, right, *tape, sampleRate);
-        if (extraProcessor && extraFx)
-            extraProcessor->tick(left, right, *extraFx, static_cast<float>(sampleRate));
         stereo[l] = left;
         stereo[l + 1] = right;
     }
+    // Each processor's state is its own, so running them one after the other over the chunk
+    // gives every frame what running both frame by frame would.
+    if (tapeProcessor && tape) tapeProcessor->process(stereo, frames, *tape, sampleRate);
+    if (extraProcessor && extraFx)
+        extraProcessor->process(stereo, frames, *extraFx, static_cast<float>(sampleRate));
 }
 
 Instrument liveInstrument() {

@@ -51,33 +51,58 @@ double fadeGain(const SampleVoice& v, unsigned frames, double advance) {
 
 } // namespace
 
+void mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
+                     const std::array<bool, sampleChannelCount>& pedal,
+                     const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
+                     float level, float* out, int count) {
+    // Voice after voice: each adds to every frame in the same order as a frame-by-frame mix would,
+    // and its channel's pedal and bend hold for the block (they change only between callbacks).
+    float sums[sampleBlockFrames];
+    for (int start = 0; start < count; start += sampleBlockFrames) {
+        const int n = std::min(count - start, sampleBlockFrames);
+        std::fill_n(sums, n, 0.0f);
+        // The voices mostly share one channel's bend: its ratio is taken once for them.
+        BendRatio ratio;
+        for (SampleVoice& voice : voices) {
+            if (voice.note < 0) continue;
+            SampleVoice v = voice;
+            const int ch = validChannel(v.channel) ? v.channel : 0;
+            const bool releasing = !v.held && !pedal[static_cast<std::size_t>(ch)];
+            const double bend = ratio(bends[static_cast<std::size_t>(ch)]);
+            const double advance = v.step * bend;
+            // Fewer advances than this left and the fade-out has begun (as fadeGain takes it).
+            const double fadeStart = (fadeFrames + 1) * advance;
+            for (int f = 0; f < n; ++f) {
+                if (releasing) v.envelope *= releaseFactor;
+                // A missing sample, a position past the end or a finished release frees the voice.
+                if (!pcm || v.pos >= frames || v.envelope < silentEnvelope || !(v.pos >= 0)) {
+                    v.note = -1;
+                    break;
+                }
+                const unsigned i = static_cast<unsigned>(v.pos);
+                const float next = pcm[std::min(i + 1, frames - 1)];
+                const float sample = pcm[i] + (next - pcm[i]) * static_cast<float>(v.pos - i);
+                float value = v.envelope * v.velocity * sample;
+                // Between the fades the gain is exactly 1 and leaves the value as it is.
+                if (v.age < fadeFrames || (advance > 0 && !(frames - v.pos >= fadeStart)))
+                    value *= static_cast<float>(fadeGain(v, frames, advance));
+                sums[f] += value;
+                v.pos += advance;
+                if (v.age < fadeFrames) ++v.age;
+            }
+            voice = v;
+        }
+        for (int f = 0; f < n; ++f) out[start + f] = level * sums[f];
+    }
+}
+
 float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
                       const std::array<bool, sampleChannelCount>& pedal,
                       const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
                       float level) {
-    float sum = 0;
-    // The voices mostly share one channel's bend: its ratio is taken once for them.
-    BendRatio ratio;
-    for (SampleVoice& v : voices) {
-        if (v.note < 0) continue;
-        const int ch = validChannel(v.channel) ? v.channel : 0;
-        if (!v.held && !pedal[ch]) v.envelope *= releaseFactor;
-        // A missing sample, a position past the end or a finished release frees the voice.
-        if (!pcm || v.pos >= frames || v.envelope < silentEnvelope || !(v.pos >= 0)) {
-            v.note = -1;
-            continue;
-        }
-        const double bend = ratio(bends[ch]);
-        const unsigned i = static_cast<unsigned>(v.pos);
-        const float next = pcm[std::min(i + 1, frames - 1)];
-        const float sample = pcm[i] + (next - pcm[i]) * static_cast<float>(v.pos - i);
-        const double advance = v.step * bend;
-        const auto gain = static_cast<float>(fadeGain(v, frames, advance));
-        sum += v.envelope * v.velocity * sample * gain;
-        v.pos += advance;
-        if (v.age < fadeFrames) ++v.age;
-    }
-    return level * sum;
+    float out = 0;
+    mixSampleVoices(voices, pedal, bends, pcm, frames, level, &out, 1);
+    return out;
 }
 
 SharedSample sharedSample() {

@@ -22,6 +22,12 @@ float mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
                       const std::array<bool, sampleChannelCount>& pedal,
                       const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
                       float level);
+// `count` such frames into `out`, as many calls of the above would give them.
+constexpr int sampleBlockFrames = 128;
+void mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
+                     const std::array<bool, sampleChannelCount>& pedal,
+                     const std::array<float, sampleChannelCount>& bends, const float* pcm, unsigned frames,
+                     float level, float* out, int count);
 
 // The voices with their pedal and bend state, as a value: live playback has one, an offline
 // render its own copy.
@@ -39,6 +45,9 @@ struct SampleLayer {
     void reset();
     float tick(const float* pcm, unsigned frames, float level) {
         return mixSampleVoices(voices, pedal, bends, pcm, frames, level);
+    }
+    void render(float* out, int count, const float* pcm, unsigned frames, float level) {
+        mixSampleVoices(voices, pedal, bends, pcm, frames, level, out, count);
     }
 };
 

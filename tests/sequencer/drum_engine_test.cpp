@@ -288,6 +288,63 @@ TEST(DrumEngine, SampledPartsInterpolateAndEndWithTheirSample) {
     EXPECT_EQ(engine.voices[0].amplitude, 0.0f);
 }
 
+// render() runs part after part over a block; it must add up exactly as mix() frame by frame,
+// with the shared noise drawn in the same order, across its inner passes, while voices fall silent
+// or reach the end of their sample inside a block, on both kits and with every pan.
+TEST(DrumEngine, RenderMatchesMixFrameByFrameExactly) {
+    struct Case {
+        int kit;
+        bool withSamples;
+        int blockFrames;
+    };
+    const Case cases[] = {{0, false, 512}, {1, false, 300}, {0, true, 129}, {1, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "kit " << c.kit << " samples " << c.withSamples << " block " << c.blockFrames);
+        DrumPattern pattern = loudPattern(c.kit);
+        pattern.volume = 0.8f;
+        for (int part = 0; part < drumParts; ++part) {
+            DrumTrack& track = pattern.tracks[static_cast<std::size_t>(part)];
+            track.decay = part % 3 == 0 ? 0.0f : 0.7f; // some fall silent within the first blocks
+            track.tone = 0.14f * static_cast<float>(part);
+            track.pan = 0.25f * static_cast<float>(part - 4);
+            track.tune = static_cast<float>(part) - 3;
+        }
+        DrumSamples samples;
+        samples[2].pcm = {0.0f, 0.9f, -0.6f, 0.3f, 0.1f};
+        samples[2].rate = 8000;
+        samples[5].pcm.assign(3000, 0.25f);
+        const DrumSamples* used = c.withSamples ? &samples : nullptr;
+        DrumEngine byBlock(rate);
+        for (int part = 0; part < drumParts; ++part) byBlock.trigger(part, pattern, part % 2 ? 1.0f : 0.7f);
+        DrumEngine byFrame = byBlock;
+        const int frames = 6000;
+        std::vector<float> expected(2 * frames, 0.0f), got(2 * frames, 0.0f);
+        for (int f = 0; f < frames; ++f) {
+            if (f == 2000) { // a hit while others ring, between two blocks or inside one
+                byFrame.trigger(1, pattern, 1.0f);
+                byFrame.trigger(7, pattern, 1.0f);
+            }
+            byFrame.mix(expected[2 * static_cast<std::size_t>(f)],
+                        expected[2 * static_cast<std::size_t>(f) + 1], pattern, used);
+        }
+        for (int start = 0; start < frames; start += c.blockFrames) {
+            if (start <= 2000 && 2000 < start + c.blockFrames) {
+                const int before = 2000 - start;
+                byBlock.render(got.data() + 2 * start, before, pattern, used);
+                byBlock.trigger(1, pattern, 1.0f);
+                byBlock.trigger(7, pattern, 1.0f);
+                byBlock.render(got.data() + 2 * 2000, std::min(c.blockFrames, frames - start) - before,
+                               pattern, used);
+                continue;
+            }
+            byBlock.render(got.data() + 2 * start, std::min(c.blockFrames, frames - start), pattern, used);
+        }
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
+        EXPECT_EQ(byBlock.random, byFrame.random);
+    }
+}
+
 TEST(DrumEngine, StepDrumsCutsVoicesWhenTheSlotChangesOrAClipRestarts) {
     struct Case {
         int previousSlot, slot, offset;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,6 +60,48 @@ TEST_F(SampleLayerTest, PitchFollowsNoteAndBendAndIgnoresChannelsOutsideTheLayer
     startSampleVoice(60, 1.0f, 19);
     startSampleVoice(60, 1.0f, -1);
     EXPECT_EQ(nextVoice, 1u);
+}
+
+// The block mix runs voice after voice; it must give every frame exactly what the frame-by-frame
+// mix gives, across its inner passes, with voices releasing (with and without the pedal), bent,
+// fading in and out and freed inside a block.
+TEST_F(SampleLayerTest, BlockMixMatchesFrameByFrameExactly) {
+    std::vector<float> pcm(2500);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::sin(0.037f * static_cast<float>(i));
+    const unsigned frames = static_cast<unsigned>(pcm.size());
+    const auto start = [] {
+        resetSampleLayer();
+        pedal[2] = true;
+        bends[1] = -0.6f;
+        bends[2] = 0.35f;
+        const int notes[] = {60, 67, 48, 72, 55, 84, 60, 64};
+        for (int i = 0; i < sampleVoiceCount; ++i)
+            startSampleVoice(notes[i], 0.1f * static_cast<float>(i + 2), i % 3);
+        samples[6].pos = 2400; // near the end: fades out and is freed within the first block
+        releaseSampleVoices(67, 1);
+        releaseSampleVoices(48, 2);    // held on by the pedal
+        samples[3].envelope = 0.0002f; // about to fall silent
+    };
+    for (const int block : {1, 127, 512}) {
+        SCOPED_TRACE(block);
+        start();
+        std::vector<float> expected;
+        for (int i = 0; i < 1500; ++i)
+            expected.push_back(mixSampleVoices(samples, pedal, bends, pcm.data(), frames, 0.7f));
+        const std::array<SampleVoice, sampleVoiceCount> after = samples;
+        start();
+        std::vector<float> got(expected.size());
+        for (std::size_t at = 0; at < got.size(); at += static_cast<std::size_t>(block)) {
+            const int count = static_cast<int>(std::min(got.size() - at, static_cast<std::size_t>(block)));
+            sampleLayer.render(got.data() + at, count, pcm.data(), frames, 0.7f);
+        }
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "frame " << i;
+        for (int v = 0; v < sampleVoiceCount; ++v) {
+            EXPECT_EQ(samples[v].note, after[v].note);
+            EXPECT_EQ(samples[v].pos, after[v].pos);
+            EXPECT_EQ(samples[v].envelope, after[v].envelope);
+        }
+    }
 }
 
 TEST(TapeProcessor, BypassMovesNothing) {
@@ -122,6 +165,40 @@ TEST(ExtraProcessor, TremoloAndWidth) {
         processor.tick(left, right, settings, 48000);
         EXPECT_NEAR(left, gain * 0.5f, 1e-5f);
         EXPECT_NEAR(right, gain * 0.5f, 1e-5f);
+    }
+}
+
+// The chunk runs each processor over the whole block; every frame must come out exactly as a
+// tick per frame gives it, with the state (delay ring, phases, held crusher values) carried over.
+TEST(MasterProcessors, BlockProcessingMatchesTickByTickExactly) {
+    TapeSettings tapeSettings;
+    tapeSettings.mix = 0.6f;
+    tapeSettings.hiss = 0.3f;
+    tapeSettings.wow = 1;
+    ExtraEffects extra;
+    extra.crusher = 0.4f;
+    extra.hold = 3;
+    extra.tremolo = 0.3f;
+    extra.width = 1.4f;
+    std::vector<float> input(2 * 3000);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.9f * std::sin(0.0113f * static_cast<float>(i * i % 977));
+    for (const int block : {1, 100, 512}) {
+        SCOPED_TRACE(block);
+        TapeProcessor tapeByFrame, tapeByBlock;
+        ExtraProcessor extraByFrame, extraByBlock;
+        std::vector<float> expected = input, got = input;
+        for (std::size_t f = 0; f < expected.size(); f += 2) {
+            tapeByFrame.tick(expected[f], expected[f + 1], tapeSettings, 48000);
+            extraByFrame.tick(expected[f], expected[f + 1], extra, 48000.0f);
+        }
+        const int frames = static_cast<int>(got.size() / 2);
+        for (int at = 0; at < frames; at += block) {
+            const int count = std::min(block, frames - at);
+            tapeByBlock.process(got.data() + 2 * at, count, tapeSettings, 48000);
+            extraByBlock.process(got.data() + 2 * at, count, extra, 48000.0f);
+        }
+        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "sample " << i;
     }
 }
 
