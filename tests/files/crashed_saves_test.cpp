@@ -8,6 +8,7 @@
 
 #include <vora/file_io.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -137,11 +138,17 @@ TEST_F(CrashedProjectSaves, ACrashAtAnyStepLeavesTheOldProjectOrTheNew) {
 
 TEST_F(CrashedProjectSaves, KilledAtRandomWhileSavingInALoopTheSlotAlwaysLoads) {
     firstSave();
+    // The process's start (engines and banks) takes a while, longer on a busy or slow machine: it
+    // is timed once, ending just before the first save, and the kills fall that long after the
+    // start and up to 400 ms later, where the saves follow each other every few ms.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(saveLoop({"--project", "--die-at", "0"}, 20000).status, 9);
+    const auto startMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     std::set<int> found;
     for (int kill = 0; kill < 20; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        // The program's start (engines and banks) takes a while; the saves follow, each some ms.
-        const ProcessResult result = saveLoop({"--project"}, 300 + (kill * 53) % 400);
+        const ProcessResult result = saveLoop({"--project"}, startMs + (kill * 53) % 400);
         ASSERT_EQ(result.signal, SIGKILL) << result.err;
         const int holds = slotHolds();
         EXPECT_GE(holds, 0);
