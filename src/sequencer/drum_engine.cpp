@@ -138,10 +138,6 @@ constexpr PartRun partRuns[drumParts] = {synthRun<DrumPart::Kick>,      synthRun
 
 } // namespace
 
-float DrumEngine::synthesized(int part, int kit, float tone, Voice& v) {
-    return synthFrame(static_cast<DrumPart>(part), kit, tone, noise(), v, sampleRate);
-}
-
 DrumEngine::PartMixes DrumEngine::partMixes(const DrumPattern& pattern, const DrumSamples* samples) const {
     PartMixes parts;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -161,32 +157,11 @@ DrumEngine::PartMixes DrumEngine::partMixes(const DrumPattern& pattern, const Dr
     return parts;
 }
 
-void DrumEngine::mixFrame(float& left, float& right, const PartMixes& parts, const DrumPattern& pattern) {
-    const int kit = std::clamp(pattern.kit, 0, kits - 1);
-    for (int i = 0; i < drumParts; ++i) {
-        Voice& v = voices[static_cast<std::size_t>(i)];
-        if (v.amplitude < silentAmplitude) continue;
-        const PartMix& part = parts[static_cast<std::size_t>(i)];
-        float g = 0;
-        if (part.sample != nullptr) {
-            if (v.cursor >= static_cast<double>(part.sample->pcm.size())) {
-                v.amplitude = 0;
-                continue;
-            }
-            g = part.volumeLevel * v.amplitude * interpolatedDrumSample(*part.sample, v.cursor) * sampleGain;
-            v.cursor += part.cursorStep;
-        } else {
-            g = synthesized(i, kit, part.tone, v) * v.amplitude * part.level * pattern.volume * synthGain;
-        }
-        left += g * part.leftGain;
-        right += g * part.rightGain;
-        v.amplitude *= v.decay;
-    }
-}
-
 void DrumEngine::mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples) {
-    if (!pattern.enabled || pattern.volume == 0) return;
-    mixFrame(left, right, partMixes(pattern, samples), pattern);
+    float frame[2] = {left, right};
+    render(frame, 1, pattern, samples);
+    left = frame[0];
+    right = frame[1];
 }
 
 void DrumEngine::render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples) {
@@ -196,10 +171,10 @@ void DrumEngine::render(float* stereo, int frames, const DrumPattern& pattern, c
         renderPass(stereo + 2 * start, std::min(frames - start, passFrames), parts, pattern);
 }
 
-// What mixFrame() does frame after frame, part after part instead. Every part adds to each frame
-// in the same order as there, and the shared noise is drawn ahead in the order mixFrame() would
-// draw it, so the sum comes out the same. A voice that falls silent stays silent (its amplitude
-// no longer changes), which gives each part's ringing frames before it runs.
+// The pass part after part: each part adds to every frame in the order of DrumPart, and the shared
+// noise is drawn ahead in the order a frame-by-frame mix draws it (part after part within each
+// frame), so the sum is the same whatever the pass length. A voice that falls silent stays silent
+// (its amplitude no longer changes), which gives each part's ringing frames before it runs.
 void DrumEngine::renderPass(float* stereo, int frames, const PartMixes& parts, const DrumPattern& pattern) {
     const int kit = std::clamp(pattern.kit, 0, kits - 1);
     std::array<int, drumParts> ringing{};

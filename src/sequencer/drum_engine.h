@@ -50,10 +50,11 @@ struct DrumEngine {
     void trigger(int index, const DrumPattern& pattern, float velocity);
     // Triggers the parts that have a hit at `tick`, accented ones at full velocity.
     void step(int tick, const DrumPattern& pattern);
-    // Adds one stereo frame of every ringing voice; `samples` may be null (all parts synthesized).
-    void mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples);
-    // mix() for `frames` frames, added into interleaved stereo.
+    // Adds `frames` stereo frames of every ringing voice into interleaved stereo; `samples` may be
+    // null (all parts synthesized).
     void render(float* stereo, int frames, const DrumPattern& pattern, const DrumSamples* samples);
+    // render() of one frame.
+    void mix(float& left, float& right, const DrumPattern& pattern, const DrumSamples* samples);
 
   private:
     // What every frame of a render shares of a part: its sample and track settings as the mix
@@ -68,12 +69,10 @@ struct DrumEngine {
     using PartMixes = std::array<PartMix, drumParts>;
 
     PartMixes partMixes(const DrumPattern& pattern, const DrumSamples* samples) const;
-    void mixFrame(float& left, float& right, const PartMixes& parts, const DrumPattern& pattern);
     // render() in passes of at most this many frames, each drawing its noise ahead.
     static constexpr int passFrames = 128;
     void renderPass(float* stereo, int frames, const PartMixes& parts, const DrumPattern& pattern);
     float noise();
-    float synthesized(int part, int kit, float tone, Voice& voice);
 };
 
 // The value of `sample` at the fractional frame `cursor` (linear between two frames, the last
