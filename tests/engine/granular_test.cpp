@@ -241,8 +241,8 @@ TEST(GranularPlayback, ExtremeInputsStayFiniteAndBounded) {
 // tickBlock gives what tick gives frame after frame, to the bit: the outputs it adds to, the
 // side, and the whole cloud state, across grain starts, wraps at the region's ends (a short
 // region read fast), reversed and pitch-spread grains, all four slots busy, every window, and
-// grains of an earlier window still sounding when the window changes, and grains started a
-// fractional count of frames apart.
+// grains of an earlier window still sounding when the window changes, grains started a
+// fractional count of frames apart, and a scan standing still (its speed 0 or -0).
 TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
     std::vector<float> ramp(1000);
     for (int i = 0; i < 1000; ++i)
@@ -256,6 +256,7 @@ TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
         bool reverse;
         unsigned shape, warmShape; // the window of the block and of the grains started before it
         float pitch, stereo;
+        float speed = 0.3f; // of the scan
     };
     const Case cases[] = {
         {"parabola", whole, 300, 0.05f, 20, 0.1f, false, 0, 0, 0, 0},
@@ -266,13 +267,15 @@ TEST(GranularBlock, ABlockEqualsTickingItsFrames) {
         {"pitch beyond the step limit", shortRegion, 1e9f, 0.02f, 40, 0, true, 0, 0, 0, 0},
         // 48000 / 37 frames: the countdown carries a fraction, also across block ends.
         {"grains not a whole count of frames apart", whole, 350, 0.05f, 37, 0.2f, false, 0, 0, 0, 0.4f},
+        {"still scan", whole, 300, 0.05f, 20, 0.1f, false, 0, 0, 0, 0.6f, 0.0f},
+        {"still scan, speed -0", whole, 300, 0.05f, 20, 0.1f, true, 1, 1, 0, 0, -0.0f},
     };
     const auto same = [](float a, float b) {
         return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const GranularState::Timing timing = GranularState::timing(c.size, c.density, 0.3f, rate);
+        const GranularState::Timing timing = GranularState::timing(c.size, c.density, c.speed, rate);
         GranularState framewise, blockwise;
         for (int n = 0; n < 3000; ++n) {
             for (GranularState* g : {&framewise, &blockwise}) {
