@@ -2,7 +2,10 @@
 // ones are inline in the header.
 #include <vora/dsp.h>
 
+#include "voice_lanes.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace vora {
 
@@ -20,6 +23,78 @@ void Oscillator::resetPhase(float p) {
 }
 
 void Filter::reset() { *this = Filter{}; }
+
+// Four frames at a time the sweep's sines, the delays and the mixes run in vector lanes; only the
+// ring reads go one by one.
+void Chorus::process(const float* x, float* out, std::size_t frames, float mix, float rate, float speed,
+                     float depth, float width) {
+    if (frames == 0) return;
+    quietFrames_ = 0;
+    std::size_t f = 0;
+    if (mix != 0) {
+        const float advance = speed / rate;
+        for (; f + 4 <= frames; f += 4) {
+            if (stepFour(x + f, out + 2 * f, mix, rate, advance, depth, width)) continue;
+            for (std::size_t i = f; i < f + 4; ++i)
+                step(x[i], mix, rate, out[2 * i], out[2 * i + 1], speed, depth, width);
+        }
+    }
+    for (; f < frames; ++f) step(x[f], mix, rate, out[2 * f], out[2 * f + 1], speed, depth, width);
+}
+
+// Four steps with a mix other than 0, each by step's operations; false, with nothing done, when a
+// delay could read a slot that a later one of the four frames writes (the four are written first).
+bool Chorus::stepFour(const float* x, float* out, float mix, float rate, float advance, float depth,
+                      float width) {
+    using lanes::F4;
+    using lanes::I4;
+    F4 phase;
+    float p = phase_;
+    for (std::size_t i = 0; i < 4; ++i) {
+        phase[i] = p;
+        p += advance;
+        if (p >= 1) p -= 1;
+    }
+    const auto held = [](F4 delay) {
+        return lanes::minOf(lanes::splat(static_cast<float>(ringSize - 1)),
+                            lanes::maxOf(lanes::splat(0.0f), delay));
+    };
+    const F4 delayLeft = held(rate * (baseDelay + depth * lanes::sinTurn(phase)));
+    const F4 delayRight = held(rate * (baseDelay + depth * lanes::sinTurn(phase + width)));
+    // From 4 samples back to 4 short of the whole ring, frame i reads only slots written before it
+    // or long ago.
+    constexpr float far = static_cast<float>(ringSize - 5);
+    if (!lanes::all((delayLeft >= 4.0f) & (delayLeft <= far) & (delayRight >= 4.0f) & (delayRight <= far)))
+        return false;
+    F4 in;
+    std::memcpy(&in, x, sizeof in);
+    for (std::size_t i = 0; i < 4; ++i) buffer_[(write_ + i) & mask] = x[i];
+    const I4 slots = (static_cast<std::int32_t>(write_) + I4{0, 1, 2, 3}) & static_cast<std::int32_t>(mask);
+    const F4 at = __builtin_convertvector(slots, F4);
+    // Chorus::read, lane by lane.
+    const auto read = [&](F4 delay) {
+        F4 q = at - delay;
+        q = lanes::select(q < 0.0f, q + static_cast<float>(ringSize), q);
+        const I4 i = __builtin_convertvector(q, I4);
+        const F4 frac = q - __builtin_convertvector(i, F4);
+        F4 a, b;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const auto k = static_cast<std::size_t>(i[j]);
+            a[j] = buffer_[k & mask];
+            b[j] = buffer_[(k + 1) & mask];
+        }
+        return a + (b - a) * frac;
+    };
+    const F4 left = in * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
+    const F4 right = in * (1 - 0.5f * mix) + mix * 0.5f * read(delayRight);
+    const F4 first = __builtin_shufflevector(left, right, 0, 4, 1, 5);
+    const F4 second = __builtin_shufflevector(left, right, 2, 6, 3, 7);
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + 4, &second, sizeof second);
+    write_ = (write_ + 4) & mask;
+    phase_ = p;
+    return true;
+}
 
 void Chorus::reset() {
     buffer_.fill(0);

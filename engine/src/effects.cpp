@@ -153,24 +153,10 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
         // delay and reverb together.
         saturate(c.data(), 2 * n, [&](F4 in) { return in + (lanes::tanh(g * in) * norm - in) * driveBlend; });
         // The delay frame by frame; what each channel feeds the combs into x.
-        for (std::size_t f = 0; f < n; ++f) {
-            delaySamples_ += (wanted - delaySamples_) * delayGlide;
-            // Double precision: near the top of the line a float position would keep only 1/128 of
-            // a sample, which would make slow delay-time glides step audibly.
-            const double p = static_cast<double>(write_) + delayLength - delaySamples_;
-            const auto whole = static_cast<unsigned>(p);
-            const auto u = static_cast<float>(p - whole);
-            const unsigned i = whole % delayLength;
-            const unsigned j = i + 1 == delayLength ? 0 : i + 1;
-            const std::array<float, 2> tap{delay_[0][i] + (delay_[0][j] - delay_[0][i]) * u,
-                                           delay_[1][i] + (delay_[1][j] - delay_[1][i]) * u};
-
-            // Each line is fed by its own channel plus the other line's echo: echoes alternate
-            // sides.
-            delay_[0][write_] = c[2 * f] + tap[1] * fb;
-            delay_[1][write_] = c[2 * f + 1] + tap[0] * fb;
-            for (std::size_t ch = 0; ch < 2; ++ch) x[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel;
-            write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
+        if (settled(wanted)) {
+            delayFrames<false>(c.data(), x.data(), n, wanted, fb, wetLevel);
+        } else {
+            delayFrames<true>(c.data(), x.data(), n, wanted, fb, wetLevel);
         }
         // The combs (which the delay does not hear), a run without a wrap at a time.
         for (std::size_t f = 0; f < n;) {
@@ -196,6 +182,38 @@ void Effects::process(float* stereo, std::size_t frames, float drive, float time
     }
     std::memcpy(damp_.data(), damp.data(), sizeof damp);
     pos_ = pos;
+}
+
+// Whether the delay time's glide has come to rest: a step that moves it no more leaves it where
+// it is for good while the time asked for holds.
+bool Effects::settled(float wanted) const {
+    return delaySamples_ + (wanted - delaySamples_) * delayGlide == delaySamples_;
+}
+
+// The delay over `n` frames of c (both channels interleaved), each channel's dry sample plus its
+// echo into x. `gliding`: the delay time still moves toward `wanted`; at rest each frame's glide
+// step would leave it as it is, and it is not taken.
+template <bool gliding>
+void Effects::delayFrames(const float* c, float* x, std::size_t n, float wanted, float fb, float wetLevel) {
+    for (std::size_t f = 0; f < n; ++f) {
+        if constexpr (gliding) delaySamples_ += (wanted - delaySamples_) * delayGlide;
+        // Double precision: near the top of the line a float position would keep only 1/128 of a
+        // sample, which would make slow delay-time glides step audibly.
+        const double p = static_cast<double>(write_) + delayLength - delaySamples_;
+        const auto whole = static_cast<unsigned>(p);
+        const auto u = static_cast<float>(p - whole);
+        // The delay time lies within the line, so `whole` is below two lengths.
+        const unsigned i = whole >= delayLength ? whole - delayLength : whole;
+        const unsigned j = i + 1 == delayLength ? 0 : i + 1;
+        const std::array<float, 2> tap{delay_[0][i] + (delay_[0][j] - delay_[0][i]) * u,
+                                       delay_[1][i] + (delay_[1][j] - delay_[1][i]) * u};
+
+        // Each line is fed by its own channel plus the other line's echo: echoes alternate sides.
+        delay_[0][write_] = c[2 * f] + tap[1] * fb;
+        delay_[1][write_] = c[2 * f + 1] + tap[0] * fb;
+        for (std::size_t ch = 0; ch < 2; ++ch) x[2 * f + ch] = c[2 * f + ch] + tap[ch] * wetLevel;
+        write_ = write_ + 1 == delayLength ? 0 : write_ + 1;
+    }
 }
 
 void Effects::reset() {

@@ -131,6 +131,13 @@ void SynthCore::filterHybridLanes() {
     std::array<I4, hybridLaneCount / 4> frames{}; // a lane's sounding frames, 0 if not paired here
     std::array<F4, hybridLaneCount / 4> prepared; // the cutoff exponents the coefficients are for
     std::size_t longest = 0;
+    for (std::size_t lane = 0; lane < static_cast<std::size_t>(h.used); ++lane) {
+        if (h.paired[lane]) longest = std::max(longest, h.frames[lane]);
+    }
+    // Whether a paired lane falls silent before the others, and its filters must then keep their
+    // state. Otherwise the filters of every lane can move on every frame: those of lanes not
+    // paired here are neither loaded nor stored.
+    bool holding = false;
     for (std::size_t g = 0; g < groups; ++g) {
         // NaN matches no exponent, so the first frame prepares the coefficients.
         prepared[g] = splat(std::numeric_limits<float>::quiet_NaN());
@@ -140,7 +147,7 @@ void SynthCore::filterHybridLanes() {
             left[g].load(l, h.voice[lane]->filter);
             right[g].load(l, h.voice[lane]->filterRight);
             frames[g][l] = static_cast<std::int32_t>(h.frames[lane]);
-            longest = std::max(longest, h.frames[lane]);
+            holding = holding || h.frames[lane] < longest;
         }
     }
     if (longest == 0) return;
@@ -150,9 +157,9 @@ void SynthCore::filterHybridLanes() {
     const float cutoff = block_.cutoff;
     const float rate = rate_;
     const float piOverRate = pi / rate_;
-    // The filter mode and whether some oscillator spreads in stereo as template arguments, so
-    // that no frame chooses between them.
-    const auto run = [&]<unsigned mode, bool anyStereo>() {
+    // The filter mode, whether some oscillator spreads in stereo and whether a lane's filters
+    // must hold as template arguments, so that no frame chooses between them.
+    const auto run = [&]<unsigned mode, bool anyStereo, bool held>() {
         const I4 stereo = splat(anyStereo ? -1 : 0);
         for (std::size_t f = 0; f < longest; ++f) {
             const auto frame = static_cast<std::int32_t>(f);
@@ -174,11 +181,16 @@ void SynthCore::filterHybridLanes() {
                     prepared[g] = e;
                 }
                 const I4 mono = s == 0.0f;
-                const F4 l = left[g].tick(x - s, k, mode, active);
+                const F4 l = left[g].template tick<held>(x - s, k, mode, active);
                 const I4 rightActive = active & (~mono | stereo);
                 // A right filter outside its mask keeps its state, and mono lanes do not read it.
                 // (With stereo the mask is `active`, which has a lane set here.)
-                const F4 r = anyStereo || any(rightActive) ? right[g].tick(x + s, k, mode, rightActive) : l;
+                F4 r = l;
+                if (anyStereo && !held) {
+                    r = right[g].template tick<false>(x + s, k, mode, rightActive);
+                } else if (anyStereo || any(rightActive)) {
+                    r = right[g].tick(x + s, k, mode, rightActive);
+                }
                 const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
                 const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
                 x = select(active, out, x);
@@ -188,26 +200,33 @@ void SynthCore::filterHybridLanes() {
             }
         }
     };
-    const auto runMode = [&]<bool anyStereo>() {
+    const auto runMode = [&]<bool anyStereo, bool held>() {
         switch (preset_.filterType) {
         case 0:
-            run.template operator()<0, anyStereo>();
+            run.template operator()<0, anyStereo, held>();
             break;
         case 1:
-            run.template operator()<1, anyStereo>();
+            run.template operator()<1, anyStereo, held>();
             break;
         case 2:
-            run.template operator()<2, anyStereo>();
+            run.template operator()<2, anyStereo, held>();
             break;
         default:
-            run.template operator()<3, anyStereo>();
+            run.template operator()<3, anyStereo, held>();
             break;
         }
     };
-    if (block_.anyStereo) {
-        runMode.template operator()<true>();
+    const auto runStereo = [&]<bool held>() {
+        if (block_.anyStereo) {
+            runMode.template operator()<true, held>();
+        } else {
+            runMode.template operator()<false, held>();
+        }
+    };
+    if (holding) {
+        runStereo.template operator()<true>();
     } else {
-        runMode.template operator()<false>();
+        runStereo.template operator()<false>();
     }
     for (std::size_t g = 0; g < groups; ++g) {
         for (int l = 0; l < 4; ++l) {

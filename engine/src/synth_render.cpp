@@ -380,8 +380,8 @@ void SynthCore::renderSlot(int slot, std::size_t count) {
 
 // The output chain: soft clip, chorus, the voices' stereo side and the effects. The soft clip of
 // every frame depends on the voice sums alone, so it runs first, four frames to a vector
-// (lanes::tanh computes what fastTanh does, without its branches); the chorus follows frame by
-// frame, then the effects over the block.
+// (lanes::tanh computes what fastTanh does, without its branches); the chorus follows, then the
+// effects over the block.
 void SynthCore::writeFrames(float* out, std::size_t count) {
     using lanes::F4;
     const Preset& c = current_;
@@ -401,10 +401,10 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
         std::memcpy(clippedLeft_.data() + f, &left, sizeof left);
         std::memcpy(clippedRight_.data() + f, &right, sizeof right);
     }
+    chorus_.process(clipped_.data(), out, count, chorus, rate_, c.chorusRate, c.chorusDepth, c.chorusWidth);
     for (std::size_t f = 0; f < count; ++f) {
         float* frame = out + 2 * f;
         const float mono = clipped_[f];
-        chorus_.tick(mono, chorus, rate_, frame[0], frame[1], c.chorusRate, c.chorusDepth, c.chorusWidth);
         // The voices' stereo content rides on the chorus output.
         if (sideSum_[f] != 0) {
             frame[0] += clippedLeft_[f] - mono;

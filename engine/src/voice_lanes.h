@@ -367,7 +367,9 @@ struct FilterLanes {
         a = d * d * d * r;
     }
 
-    // Filter::process with the prepared coefficients.
+    // Filter::process with the prepared coefficients. Lanes outside `active` keep their state;
+    // unless `held`, every lane's state moves on, for callers with no state to keep outside it.
+    template <bool held = true>
     [[gnu::always_inline]] F4 tick(F4 x, float k, unsigned mode, I4 active) {
         const F4 bp = a * (s1 + g * (x - s2));
         const F4 lp = s2 + g * bp;
@@ -380,7 +382,8 @@ struct FilterLanes {
         const F4 n4 = 2.0f * lp2 - s4;
         // The denormal guard: magnitudes below 1e-20 become 0.
         const auto settle = [&](F4 next, F4 old) {
-            return select(active, keep(~(abs(next) < 1e-20f), next), old);
+            const F4 settled = keep(~(abs(next) < 1e-20f), next);
+            return held ? select(active, settled, old) : settled;
         };
         s1 = settle(n1, s1);
         s2 = settle(n2, s2);

@@ -473,6 +473,40 @@ TEST(Chorus, SilenceIsTickingZerosBitForBit) {
     }
 }
 
+// The block form is what ticking gives, to the bit, whether its frames go four at a time or one
+// by one: delays that reach back under four samples (depth beyond the base delay), delays held at
+// the ring's end (a rate far above the ring), no delayed copies, and stretches of every length.
+TEST(Chorus, ProcessIsTickingBitForBit) {
+    struct Case {
+        const char* name;
+        float mix, rate, speed, depth, width;
+    };
+    const Case cases[] = {
+        {"default sweep", 0.6f, rate, 0.7f, 0.003f, 0.25f},
+        {"through zero delay", 1.0f, rate, 40.0f, 0.02f, 0.5f},
+        {"at the ring's end", 0.5f, 700000.0f, 3.0f, 0.001f, 0.1f},
+        {"no delayed copies", 0.0f, rate, 0.7f, 0.003f, 0.25f},
+        {"not a number", NAN, rate, 0.7f, NAN, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chorus ticked, blocked;
+        const std::vector<float> input = noise(12000);
+        std::size_t at = 0;
+        for (std::size_t stretch : {std::size_t{1}, std::size_t{256}, std::size_t{3}, std::size_t{4097},
+                                    std::size_t{6}, std::size_t{4000}, std::size_t{77}}) {
+            std::vector<float> expected(2 * stretch), got(2 * stretch);
+            for (std::size_t f = 0; f < stretch; ++f)
+                ticked.tick(input[at + f], c.mix, c.rate, expected[2 * f], expected[2 * f + 1], c.speed,
+                            c.depth, c.width);
+            blocked.process(input.data() + at, got.data(), stretch, c.mix, c.rate, c.speed, c.depth, c.width);
+            ASSERT_EQ(std::memcmp(expected.data(), got.data(), expected.size() * sizeof(float)), 0)
+                << stretch;
+            at += stretch;
+        }
+    }
+}
+
 TEST(Chorus, DelaysOutsideTheRingStayBounded) {
     struct Case {
         const char* name;

@@ -406,6 +406,11 @@ class Chorus {
         step(x, mix, rate, left, right, speed, depth, width);
     }
 
+    // `frames` ticks of the mono input `x` into interleaved stereo `out` (not overlapping `x`),
+    // the same as ticking them one after another.
+    void process(const float* x, float* out, std::size_t frames, float mix, float rate, float speed,
+                 float depth, float width);
+
     // What `frames` ticks with silent input give, into interleaved stereo `out`. Once the whole
     // ring is silence the delayed copies are too, and only the ring position and the sweep move.
     void silence(float* out, std::size_t frames, float mix, float rate, float speed, float depth,
@@ -430,6 +435,8 @@ class Chorus {
   private:
     static constexpr std::size_t mask = ringSize - 1;
     static constexpr float baseDelay = 0.014f; // seconds
+
+    bool stepFour(const float* x, float* out, float mix, float rate, float advance, float depth, float width);
 
     void step(float x, float mix, float rate, float& left, float& right, float speed, float depth,
               float width) {

@@ -31,6 +31,10 @@ class Effects {
     float delaySamples() const { return static_cast<float>(delaySamples_); }
 
   private:
+    bool settled(float wanted) const;
+    template <bool gliding>
+    void delayFrames(const float* c, float* x, std::size_t n, float wanted, float fb, float wetLevel);
+
     std::array<std::array<float, delayLength>, 2> delay_{};
     std::array<std::array<std::array<float, combCapacity>, 4>, 2> comb_{};
     unsigned write_ = 0;
