@@ -251,11 +251,11 @@ float formula(const FmPlan& p, const std::array<float, 6>& ph, const std::array<
 
 using lanes::F4;
 
-// Four frames of a graph: phase holds operator k's four frames at 4 k .. 4 k + 3, amp[k] operator
-// k's four amplitudes, depth four values; writes four outputs and leaves the top operator's last
-// output in `top`.
-using FmEvaluateFramesOf = void (*)(const float* phase, const std::array<F4, 6>& amp, const float* depth,
-                                    float* out, float* top);
+// The evaluators of four frames (GraphFrames, FormulaFrames) have a static
+// `run<mirrored>(phase, amp, depth, out, top)`: phase holds operator k's four frames at
+// 4 k .. 4 k + 3, amp[k] operator k's four amplitudes, depth four values; it writes four outputs
+// and leaves the top operator's last output in `top`. `mirrored`: operators 4 and 5 have the
+// phases of operators 0 and 1 (see mirroredPhases).
 
 F4 clampDepths(F4 depth) {
     return lanes::minOf(lanes::splat(16.0f), lanes::maxOf(lanes::splat(0.0f), depth));
@@ -267,41 +267,67 @@ std::array<F4, 6> loadOperators(const float* x) {
     return v;
 }
 
-// Operator i and every operator below it, from the top down.
-template <unsigned index, unsigned i>
+// Whether operator i (4 or 5) takes the same sine as operator i - 4 when their phases are
+// mirrored: neither has modulators, so both arguments are the phase plus the same zero (the index
+// is held to 0..16, so turns x 0 is +0, as the top operator's missing feedback is).
+template <unsigned index, unsigned i> constexpr bool sharesSine() {
+    return graphOperators(index) == 6 && i >= 4 && graphs[index].input[i] == 0 &&
+           graphs[index].input[i - 4] == 0;
+}
+
+// Operator i and every operator below it, from the top down. `sines`: the sines of operators 4
+// and 5 kept for operators 0 and 1 (sharesSine).
+template <unsigned index, bool mirrored, unsigned i>
 [[gnu::always_inline]] inline void operatorFrames(const std::array<F4, 6>& phase,
                                                   const std::array<F4, 6>& amp, F4 turns,
-                                                  std::array<F4, 6>& value) {
-    value[i] = lanes::sinTurn(argument<index, i>(phase, value, turns, F4{})) * amp[i];
-    if constexpr (i > 0) operatorFrames<index, i - 1>(phase, amp, turns, value);
+                                                  std::array<F4, 6>& value, std::array<F4, 2>& sines) {
+    if constexpr (mirrored && i < 2 && sharesSine<index, i + 4>()) {
+        value[i] = sines[i] * amp[i];
+    } else {
+        // An operator without modulators (the top one too, without feedback) would add a zero to
+        // its phase, which leaves it as it is: phases are never -0 (they start at +0 or above and
+        // only ever grow by a positive step or drop by 1 from 1 or more).
+        F4 arg = phase[i];
+        if constexpr (graphs[index].input[i] != 0) arg = argument<index, i>(phase, value, turns, F4{});
+        const F4 sine = lanes::sinTurn(arg);
+        if constexpr (mirrored && i >= 4 && sharesSine<index, i>()) sines[i - 4] = sine;
+        value[i] = sine * amp[i];
+    }
+    if constexpr (i > 0) operatorFrames<index, mirrored, i - 1>(phase, amp, turns, value, sines);
 }
 
-template <unsigned index>
-[[gnu::always_inline]] inline void graphFrames(const float* phases, const std::array<F4, 6>& amps,
-                                               const float* depths, float* out, float* top) {
-    constexpr unsigned n = graphOperators(index);
-    constexpr unsigned carriers = std::popcount(graphs[index].carriers);
-    F4 depth;
-    std::memcpy(&depth, depths, sizeof depth);
-    std::array<F4, 6> value{};
-    operatorFrames<index, n - 1>(loadOperators(phases), amps, clampDepths(depth) * turnsPerRadian, value);
-    *top = value[n - 1][3];
-    F4 sum = carrierSum<index, n - 1>(value);
-    if constexpr (carriers >= 2) sum = sum / static_cast<float>(carriers);
-    std::memcpy(out, &sum, sizeof sum);
-}
+template <unsigned index> struct GraphFrames {
+    template <bool mirrored>
+    [[gnu::always_inline]] static void run(const float* phases, const std::array<F4, 6>& amps,
+                                           const float* depths, float* out, float* top) {
+        constexpr unsigned n = graphOperators(index);
+        constexpr unsigned carriers = std::popcount(graphs[index].carriers);
+        F4 depth;
+        std::memcpy(&depth, depths, sizeof depth);
+        std::array<F4, 6> value{};
+        std::array<F4, 2> sines{};
+        operatorFrames<index, mirrored, n - 1>(loadOperators(phases), amps,
+                                               clampDepths(depth) * turnsPerRadian, value, sines);
+        *top = value[n - 1][3];
+        F4 sum = carrierSum<index, n - 1>(value);
+        if constexpr (carriers >= 2) sum = sum / static_cast<float>(carriers);
+        std::memcpy(out, &sum, sizeof sum);
+    }
+};
 
-template <unsigned algorithm>
-[[gnu::always_inline]] inline void formulaFrames(const float* phases, const std::array<F4, 6>& amp,
-                                                 const float* depths, float* out, float* top) {
-    const std::array<F4, 6> ph = loadOperators(phases);
-    F4 depth;
-    std::memcpy(&depth, depths, sizeof depth);
-    const F4 o4 = lanes::sinTurn(ph[3] + F4{}) * amp[3];
-    *top = o4[3];
-    const F4 y = formulaBelow<algorithm>(ph, amp, clampDepths(depth), o4);
-    std::memcpy(out, &y, sizeof y);
-}
+template <unsigned algorithm> struct FormulaFrames {
+    template <bool>
+    [[gnu::always_inline]] static void run(const float* phases, const std::array<F4, 6>& amp,
+                                           const float* depths, float* out, float* top) {
+        const std::array<F4, 6> ph = loadOperators(phases);
+        F4 depth;
+        std::memcpy(&depth, depths, sizeof depth);
+        const F4 o4 = lanes::sinTurn(ph[3] + F4{}) * amp[3];
+        *top = o4[3];
+        const F4 y = formulaBelow<algorithm>(ph, amp, clampDepths(depth), o4);
+        std::memcpy(out, &y, sizeof y);
+    }
+};
 
 // [feedback][graph or algorithm]
 template <bool feedback, unsigned... index>
@@ -385,13 +411,16 @@ struct OperatorPhases {
     [[gnu::always_inline]] void advance(float hz, const std::array<lanes::F4, 2>& perHz,
                                         const std::array<lanes::F4, 2>& fixed, bool six) {
         using namespace lanes;
-        const F4 x = splat(hz);
+        // hz as it is in every lane: splat's added 0 would only turn a -0 into +0, which the
+        // lower limit replaces anyway, and a plain step has no zero hz.
+        const F4 x{hz, hz, hz, hz};
         const auto step = [&](F4 phase, F4 ratio, F4 fixedStep) {
             const F4 inc = plain ? x * ratio
                                  : select(fixedStep > 0.0f, fixedStep,
                                           minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
             const F4 next = phase + inc;
-            return select(next >= 1.0f, next - 1.0f, next);
+            // next - 1 where it reached 1, next - 0 (next itself) elsewhere.
+            return next - keep(next >= 1.0f, splat(1.0f));
         };
         low = step(low, perHz[0], fixed[0]);
         if (six) high = step(high, perHz[1], fixed[1]);
@@ -401,6 +430,7 @@ struct OperatorPhases {
 // The phases of four frames, frame after frame, operator by operator into `out` (frame j of
 // operator k at 4 k + j). Moved whole vectors at a time: written lane by lane, they would make the
 // four-frame evaluation wait for each scalar store to drain before loading them as a vector.
+template <bool mirrored>
 [[gnu::always_inline]] inline void transposePhases(const std::array<OperatorPhases, 4>& frames,
                                                    std::array<float, 24>& out) {
     using lanes::F4;
@@ -412,8 +442,9 @@ struct OperatorPhases {
     const F4 a1 = pairs(frames[2].low, frames[3].low);
     const F4 b0 = upperPairs(frames[0].low, frames[1].low); // operators 2 and 3
     const F4 b1 = upperPairs(frames[2].low, frames[3].low);
-    const F4 c0 = pairs(frames[0].high, frames[1].high); // operators 4 and 5
-    const F4 c1 = pairs(frames[2].high, frames[3].high);
+    // Operators 4 and 5; mirrored, they are operators 0 and 1.
+    const F4 c0 = mirrored ? a0 : pairs(frames[0].high, frames[1].high);
+    const F4 c1 = mirrored ? a1 : pairs(frames[2].high, frames[3].high);
     const std::array<F4, 6> byOperator{lowHalves(a0, a1),  highHalves(a0, a1), lowHalves(b0, b1),
                                        highHalves(b0, b1), lowHalves(c0, c1),  highHalves(c0, c1)};
     std::memcpy(out.data(), byOperator.data(), sizeof byOperator);
@@ -458,6 +489,19 @@ bool plainIncrements(const float* hz, std::size_t frames, const std::array<float
     return true;
 }
 
+// Whether operators 4 and 5 of six move exactly as operators 0 and 1 over the block: the same
+// phases, to the bit, and the same increments per Hz and fixed increments, so that every frame
+// gives them the same phases again.
+bool mirroredPhases(const OperatorPhases& p, const std::array<lanes::F4, 2>& steps,
+                    const std::array<lanes::F4, 2>& fixed, unsigned count) {
+    const auto pairsMatch = [](lanes::F4 high, lanes::F4 low) {
+        const lanes::I4 h = lanes::asInt(high), l = lanes::asInt(low);
+        return h[0] == l[0] && h[1] == l[1];
+    };
+    return count == 6 && pairsMatch(p.high, p.low) && pairsMatch(steps[1], steps[0]) &&
+           pairsMatch(fixed[1], fixed[0]);
+}
+
 } // namespace
 
 // What the four-frame loop of fmHybridBlock reads, and the phases and top output it leaves.
@@ -470,7 +514,8 @@ struct FmFrameJob {
     const FmPlan* plan;
     bool ticking; // the per-operator envelopes move: each frame's amplitudes come from their ticks
     bool perOperator;
-    bool plain; // the increments need neither limits nor fixed steps (plainIncrements)
+    bool plain;    // the increments need neither limits nor fixed steps (plainIncrements)
+    bool mirrored; // operators 4 and 5 move as 0 and 1 (mirroredPhases)
     const float* hz;
     const float* depth;
     float* out;
@@ -481,8 +526,9 @@ struct FmFrameJob {
 
 namespace {
 
-// `ticking`: job.ticking, as a template argument so that the frames do not test it.
-template <unsigned count, FmEvaluateFramesOf evaluate, bool plain, bool ticking>
+// `ticking`, `mirrored`: job.ticking and job.mirrored, as template arguments so that the frames do
+// not test them. Mirrored, operators 4 and 5 take the phases of 0 and 1 and are not advanced.
+template <unsigned count, typename Evaluator, bool plain, bool ticking, bool mirrored = false>
 [[gnu::always_inline]] inline void frameLoopOf(FmFrameJob& job) {
     // The job's values in locals: the output stores might alias the job, which would make every
     // frame reload them.
@@ -509,7 +555,7 @@ template <unsigned count, FmEvaluateFramesOf evaluate, bool plain, bool ticking>
 #pragma GCC unroll 4
         for (unsigned j = 0; j < 4; ++j) {
             now[j] = running;
-            running.advance<plain>(hz[f + j], steps, fixed, count == 6);
+            running.advance<plain>(hz[f + j], steps, fixed, count == 6 && !mirrored);
             if constexpr (ticking) {
                 const FmPlan& p = *job.plan;
                 for (unsigned k = 0; k < count; ++k) {
@@ -519,42 +565,54 @@ template <unsigned count, FmEvaluateFramesOf evaluate, bool plain, bool ticking>
             }
         }
         if constexpr (ticking) amp = loadOperators(job.amp4.data());
-        transposePhases(now, phase4);
-        evaluate(phase4.data(), amp, depth + f, y.data(), &top);
+        transposePhases<mirrored>(now, phase4);
+        Evaluator::template run<mirrored>(phase4.data(), amp, depth + f, y.data(), &top);
         lanes::F4 sum, frameOut;
         std::memcpy(&frameOut, y.data(), sizeof frameOut);
         std::memcpy(&sum, out + f, sizeof sum);
         sum += weight * (perOperator ? fixedShare + mix * frameOut : frameOut);
         std::memcpy(out + f, &sum, sizeof sum);
     }
-    job.phases = {running.low, running.high};
+    job.phases = {running.low, mirrored ? running.low : running.high};
     job.top = top;
 }
 
-template <unsigned count, FmEvaluateFramesOf evaluate> void frameLoop(FmFrameJob& job) {
+template <unsigned count, typename Evaluator> void frameLoop(FmFrameJob& job) {
+    // Mirrored phases have a loop of their own only where they are common: six operators whose
+    // envelopes hold (operators 4 and 5 start at the ratios of 0 and 1).
+    if constexpr (count == 6) {
+        if (job.mirrored && !job.ticking) {
+            if (job.plain) {
+                frameLoopOf<count, Evaluator, true, false, true>(job);
+            } else {
+                frameLoopOf<count, Evaluator, false, false, true>(job);
+            }
+            return;
+        }
+    }
     if (job.plain) {
         if (job.ticking) {
-            frameLoopOf<count, evaluate, true, true>(job);
+            frameLoopOf<count, Evaluator, true, true>(job);
         } else {
-            frameLoopOf<count, evaluate, true, false>(job);
+            frameLoopOf<count, Evaluator, true, false>(job);
         }
     } else if (job.ticking) {
-        frameLoopOf<count, evaluate, false, true>(job);
+        frameLoopOf<count, Evaluator, false, true>(job);
     } else {
-        frameLoopOf<count, evaluate, false, false>(job);
+        frameLoopOf<count, Evaluator, false, false>(job);
     }
 }
 
 template <unsigned... index>
 constexpr std::array<FmEvaluateFrames, sizeof...(index)>
 graphLoops(std::integer_sequence<unsigned, index...>) {
-    return {frameLoop<graphOperators(index), graphFrames<index>>...};
+    return {frameLoop<graphOperators(index), GraphFrames<index>>...};
 }
 
 template <unsigned... algorithm>
 constexpr std::array<FmEvaluateFrames, sizeof...(algorithm)>
 formulaLoops(std::integer_sequence<unsigned, algorithm...>) {
-    return {frameLoop<4, formulaFrames<algorithm>>...};
+    return {frameLoop<4, FormulaFrames<algorithm>>...};
 }
 
 constexpr auto graphFrameLoops = graphLoops(std::make_integer_sequence<unsigned, 16>{});
@@ -657,6 +715,7 @@ std::size_t fourFrameRun(HybridOscState& s, const FmPlan& p, const FourFrames& m
     job.mix = p.mix;
     job.frames = frames / 4 * 4;
     job.plain = plainIncrements(hz, job.frames, mode.perHz, mode.fixedSteps, p.count);
+    job.mirrored = mirroredPhases(running, mode.steps, mode.fixed, p.count);
     job.top = 0;
     if (job.frames > 0) {
         p.evaluateFrames(job);

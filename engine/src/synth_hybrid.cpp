@@ -77,12 +77,16 @@ void rampedProduct(float* x, const float* y, float low, float span, std::uint32_
     using lanes::I4;
     const auto position = [](std::int32_t at) { return static_cast<float>(at) * (1.0f / driftGrid); };
     std::size_t f = 0;
-    for (auto at = static_cast<std::int32_t>(offset); f + 4 <= count; f += 4, at += 4) {
-        const F4 steps = __builtin_convertvector(I4{at, at + 1, at + 2, at + 3}, F4) * (1.0f / driftGrid);
+    // The positions are multiples of 1 / driftGrid below 1, so adding four of them at a time is
+    // exact: the same values as converting every frame's number.
+    const auto at = static_cast<std::int32_t>(offset);
+    F4 steps = __builtin_convertvector(I4{at, at + 1, at + 2, at + 3}, F4) * (1.0f / driftGrid);
+    for (; f + 4 <= count; f += 4) {
         F4 v;
         std::memcpy(&v, y + f, sizeof v);
         v *= low + span * steps;
         std::memcpy(x + f, &v, sizeof v);
+        steps += 4.0f / driftGrid;
     }
     for (; f < count; ++f) x[f] = y[f] * (low + span * position(static_cast<std::int32_t>(offset + f)));
 }
@@ -115,6 +119,9 @@ void vibratoPitches(float frequency, float pitchRatio, const FrameValues* frameV
     }
     for (; f < count; ++f) hz[f] = frequency * frameValues[f].vibratoRatio * pitchRatio;
 }
+
+// Whether oscillator B or C restarts with A's wraps (hard sync).
+bool syncedToA(const Preset& p) { return p.hardSync || p.osc[1].sync >= 0.5f || p.osc[2].sync >= 0.5f; }
 
 // A controller on its target stays there: x + g (x - x) is x again, to the bit, for every finite
 // x but -0, which would become +0.
@@ -249,8 +256,7 @@ void SynthCore::hybridVoice(Voice& v, std::size_t frames) {
     std::fill_n(k.x.begin(), frames, 0.0f);
     std::fill_n(k.side.begin(), frames, 0.0f);
     // Where in each frame oscillator A's analog phase wrapped: read only by a synced oscillator.
-    if (preset_.hardSync || preset_.osc[1].sync >= 0.5f || preset_.osc[2].sync >= 0.5f)
-        lanes::fill(k.sync.data(), -1.0f, frames);
+    if (syncedToA(preset_)) lanes::fill(k.sync.data(), -1.0f, frames);
     float levels = 0;
     bool firstRendered = false; // A's output of each frame is in k.osc[0]
     for (unsigned n = 0; n < 3; ++n) {
@@ -429,9 +435,17 @@ struct UnisonBlock {
     std::size_t frames;
 };
 
-// The frames of unisonLanes with the sounding waves (`waves`, see OscillatorLanes::tick) known,
-// so that no frame tests the weights.
-template <unsigned waves>
+// What a unison loop knows of its block beforehand.
+enum class UnisonKind {
+    tracked, // a sync input or A's wraps to record
+    two,     // neither, two voices
+    three,   // neither, three voices: the fourth lane is never read, so it need not keep still
+};
+
+// The frames of unisonLanes with the sounding waves (`waves`, see OscillatorLanes::tick) and the
+// kind of block known, so that no frame tests the weights, and without sync or wraps no frame
+// looks at lane 0 alone.
+template <unsigned waves, UnisonKind kind>
 [[gnu::flatten]] void unisonFrames(const UnisonBlock& b, lanes::OscillatorLanes& phases) {
     using namespace lanes;
     // Everything in locals, the phases too: the output stores might alias the block and the
@@ -449,30 +463,42 @@ template <unsigned waves>
     const std::size_t frames = b.frames;
     OscillatorLanes osc = phases;
     const float inverseRate = 1 / rate;
-    const bool three = plan.voices == 3;
-    const I4 active = three ? I4{-1, -1, -1, 0} : I4{-1, -1, 0, 0};
+    constexpr bool tracked = kind == UnisonKind::tracked;
+    const bool three = kind == UnisonKind::three || (tracked && plan.voices == 3);
+    // The fourth lane of three voices runs at the least step from phase 0: near an edge only in
+    // its first frame, which costs one edge correction of no effect.
+    const I4 active = kind == UnisonKind::three ? I4{-1, -1, -1, -1}
+                      : three                   ? I4{-1, -1, -1, 0}
+                                                : I4{-1, -1, 0, 0};
     // The lanes' frequencies as multiples of the frame's (x 1 leaves a value as it is).
     const F4 ratios = F4{three ? 1.0f : plan.detuneUp, plan.detuneDown, plan.detuneUp, 0};
-    std::array<F4, 4> ys;
-    std::size_t first = 0; // the frame of ys[0]
-    for (std::size_t f = 0; f < frames; ++f) {
+    const auto frame = [&](std::size_t f) {
         const float hz = freq[f];
-        if (sync != nullptr && sync[f] >= 0) {
+        if (tracked && sync != nullptr && sync[f] >= 0) {
             Oscillator reset;
             reset.resetPhase(sync[f] * sourceIncrement(hz, rate));
             osc.phase = splat(reset.phase()); // all three, as hybridAnalog resets them
         }
         const float before = osc.phase[0];
-        ys[f - first] = osc.tick<waves>(weights, splat(hz) * ratios, splat(width[f]), inverseRate, active);
+        // hz as it is in every lane: splat's added 0 would only turn a -0 into +0, which the
+        // step's lower limit replaces anyway.
+        const F4 y = osc.tick<waves>(weights, F4{hz, hz, hz, hz} * ratios,
+                                     F4{width[f], width[f], width[f], width[f]}, inverseRate, active);
         const float after = osc.phase[0];
-        if (wraps != nullptr && after < before) wraps[f] = after / sourceIncrement(hz * ratios[0], rate);
-        if (f - first == 3) {
-            mixUnison(plan, ys, weight, out + first, side + first);
-            first = f + 1;
-        }
+        if (tracked && wraps != nullptr && after < before)
+            wraps[f] = after / sourceIncrement(hz * ratios[0], rate);
+        return y;
+    };
+    // Four frames at a time, so that their outputs stay in registers until they are mixed.
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) {
+        std::array<F4, 4> ys;
+#pragma GCC unroll 4
+        for (unsigned j = 0; j < 4; ++j) ys[j] = frame(f + j);
+        mixUnison(plan, ys, weight, out + f, side + f);
     }
-    for (std::size_t f = first; f < frames; ++f) {
-        const F4 y = ys[f - first];
+    for (; f < frames; ++f) {
+        const F4 y = frame(f);
         if (three) {
             out[f] += weight * ((y[0] + y[1] + y[2]) * (1.0f / 3));
             side[f] += (y[2] - y[1]) * plan.stereoThird;
@@ -486,13 +512,16 @@ template <unsigned waves>
 
 using UnisonFrames = void (*)(const UnisonBlock&, lanes::OscillatorLanes&);
 
-template <unsigned... waves>
+template <UnisonKind kind, unsigned... waves>
 constexpr std::array<UnisonFrames, sizeof...(waves)> unisonLoops(std::integer_sequence<unsigned, waves...>) {
-    return {unisonFrames<waves>...};
+    return {unisonFrames<waves, kind>...};
 }
 
-// By the set of sounding waves.
-constexpr auto unisonFrameLoops = unisonLoops(std::make_integer_sequence<unsigned, 8>{});
+// [UnisonKind][the set of sounding waves]
+constexpr std::array<std::array<UnisonFrames, 8>, 3> unisonFrameLoops{
+    unisonLoops<UnisonKind::tracked>(std::make_integer_sequence<unsigned, 8>{}),
+    unisonLoops<UnisonKind::two>(std::make_integer_sequence<unsigned, 8>{}),
+    unisonLoops<UnisonKind::three>(std::make_integer_sequence<unsigned, 8>{})};
 
 } // namespace
 
@@ -520,7 +549,10 @@ void SynthCore::unisonLanes(HybridOscState& s, const AnalogPlan& plan, const std
         (waves[0] > 0 ? sawWave : 0u) | (waves[1] > 0 ? pulseWave : 0u) | (waves[2] > 0 ? triangleWave : 0u);
     OscillatorLanes osc;
     osc.phase = F4{s.analog.phase(), s.unison[0].phase(), s.unison[1].phase(), 0};
-    unisonFrameLoops[sounding](block, osc);
+    const UnisonKind kind = sync != nullptr || wraps != nullptr ? UnisonKind::tracked
+                            : plan.voices == 3                  ? UnisonKind::three
+                                                                : UnisonKind::two;
+    unisonFrameLoops[static_cast<unsigned>(kind)][sounding](block, osc);
     s.analog.resetPhase(osc.phase[0]);
     s.unison[0].resetPhase(osc.phase[1]);
     s.unison[1].resetPhase(osc.phase[2]);
@@ -581,7 +613,8 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     } else {
         lanes::fill(k.width.data(), 0.5f, frames); // only the pulse reads the width
     }
-    float* wraps = n == 0 ? k.sync.data() : nullptr;
+    // A's wraps are recorded only for an oscillator synced to it.
+    float* wraps = n == 0 && syncedToA(preset_) ? k.sync.data() : nullptr;
     const float* sync = synced ? k.sync.data() : nullptr;
     if (plan.voices > 1 && waves[3] <= 0) {
         unisonLanes(s, plan, waves, frames, weight, sync, out, side, wraps);
@@ -602,14 +635,16 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
     const ModRows mods = modRows();
     const HybridOscillator& r = current_.osc[n];
     const std::size_t p = pitchTarget(n);
+    const FmPlan& plan = hybridPlans_[n].fm;
     if (mods.stride == 0) {
         // The routes' share is the same for every frame.
         const float* mod = mods[0];
         const float routed = r.depth + 12 * (mod[target(ModTarget::FmDepth)] + mod[p + fmDepthMod]);
         if (block_.movementStill && routed != 0) {
-            // Adding the movement's zero leaves a depth other than 0 as it is.
+            // Adding the movement's zero leaves a depth other than 0 as it is. The fixed-ratio
+            // mode's index is read only while that mode has a share.
             lanes::fill(k.depth.data(), routed, frames);
-            legacyDepths(k.legacyDepth.data(), k.env.data(), routed, frames);
+            if (plan.mix < 1) legacyDepths(k.legacyDepth.data(), k.env.data(), routed, frames);
         } else {
             for (std::size_t f = 0; f < frames; ++f) {
                 const float depth = routed + frames_[f].movementLfo;
@@ -626,8 +661,8 @@ void SynthCore::hybridSources(Voice& v, unsigned n, std::size_t frames, float* o
             k.legacyDepth[f] = (0.15f + 0.85f * k.env[f]) * depth;
         }
     }
-    fmHybridBlock(v.hybrid[n], hybridPlans_[n].fm, k.freq.data(), k.legacyDepth.data(), k.depth.data(),
-                  v.velocity, weight, frames, out);
+    fmHybridBlock(v.hybrid[n], plan, k.freq.data(), k.legacyDepth.data(), k.depth.data(), v.velocity, weight,
+                  frames, out);
 }
 
 [[gnu::flatten]] void SynthCore::wavetableSource(Voice& v, unsigned n, std::size_t frames, float weight,

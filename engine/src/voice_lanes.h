@@ -53,9 +53,23 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 // `mask ? x : 0`
 [[gnu::always_inline]] inline F4 keep(I4 mask, F4 x) { return asFloat(mask & asInt(x)); }
 
-// std::max(lo, x) and std::min(hi, x), NaN handling included.
-[[gnu::always_inline]] inline F4 maxOf(F4 lo, F4 x) { return lo < x ? x : lo; }
-[[gnu::always_inline]] inline F4 minOf(F4 hi, F4 x) { return x < hi ? x : hi; }
+// std::max(lo, x) and std::min(hi, x), NaN handling included. SSE's max and min keep their
+// second operand unless the first is greater (smaller), NaN and equal zeros included: exactly
+// these; written as comparisons, they cost a compare and a blend.
+[[gnu::always_inline]] inline F4 maxOf(F4 lo, F4 x) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(x, lo);
+#else
+    return lo < x ? x : lo;
+#endif
+}
+[[gnu::always_inline]] inline F4 minOf(F4 hi, F4 x) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(x, hi);
+#else
+    return x < hi ? x : hi;
+#endif
+}
 [[gnu::always_inline]] inline F4 abs(F4 x) { return asFloat(asInt(x) & splat(0x7fffffff)); }
 
 // std::floor of every lane.
@@ -308,17 +322,39 @@ struct OscillatorLanes {
     template <unsigned waves = testedWaves>
     [[gnu::always_inline]] F4 tick(const std::array<float, 4>& weights, F4 hz, F4 width, float inverseRate,
                                    I4 active) {
-        const auto sounds = [&](unsigned wave, float weight) {
-            return waves == testedWaves ? weight > 0 : (waves & wave) != 0;
-        };
-        const F4 dt = minOf(splat(0.45f), maxOf(splat(1e-7f), hz * inverseRate));
+        const F4 dt = step(hz, inverseRate);
         const F4 t = phase;
-        F4 out = splat(0.0f);
         // The correction is zero away from an edge, which is nearly always: it is computed only
         // when some active lane is within a step of one. An idle lane's phase rests at 0, always
         // "near" an edge, and its output is never read, so it must not decide.
-        const F4 rising = any(active & ((t < dt) | (t > 1.0f - dt))) ? blep(t, dt) : splat(0.0f);
-        if (sounds(sawWave, weights[0])) out += weights[0] * ((2.0f * t - 1.0f) - rising);
+        const F4 out = shape<waves>(weights, t, dt, width, active, any(active & nearEdge(t, dt)));
+        advance(dt, active);
+        return out;
+    }
+
+    // The phase step of a tick at `hz`.
+    [[gnu::always_inline]] static F4 step(F4 hz, float inverseRate) {
+        return minOf(splat(0.45f), maxOf(splat(1e-7f), hz * inverseRate));
+    }
+
+    // The lanes whose phase t lies within a step of the rising edge.
+    [[gnu::always_inline]] static I4 nearEdge(F4 t, F4 dt) { return (t < dt) | (t > 1.0f - dt); }
+
+    // The output of a tick at phase t; `edge`: some active lane may be near the rising edge
+    // (nearEdge), else its correction is left out, being zero in every lane that counts.
+    template <unsigned waves = testedWaves>
+    [[gnu::always_inline]] static F4 shape(const std::array<float, 4>& weights, F4 t, F4 dt, F4 width,
+                                           I4 active, bool edge) {
+        const auto sounds = [&](unsigned wave, float weight) {
+            return waves == testedWaves ? weight > 0 : (waves & wave) != 0;
+        };
+        F4 out = splat(0.0f);
+        const F4 rising = edge ? blep(t, dt) : splat(0.0f);
+        if (sounds(sawWave, weights[0])) {
+            F4 saw = 2.0f * t - 1.0f;
+            if (edge) saw -= rising; // subtracting the zero of no edge changes nothing
+            out += weights[0] * saw;
+        }
         if (sounds(pulseWave, weights[1])) {
             const F4 w = minOf(splat(0.95f), maxOf(splat(0.05f), width));
             F4 falling = t - w;
@@ -330,10 +366,14 @@ struct OscillatorLanes {
             out += weights[1] * pulse;
         }
         if (sounds(triangleWave, weights[2])) out += weights[2] * (1.0f - 4.0f * abs(t - 0.5f));
-        F4 next = t + dt;
-        next = select(next >= 1.0f, next - 1.0f, next);
-        phase = select(active, next, t);
         return out;
+    }
+
+    // The phase moves on by dt in the lanes of `active`.
+    [[gnu::always_inline]] void advance(F4 dt, I4 active) {
+        F4 next = phase + dt;
+        next -= keep(next >= 1.0f, splat(1.0f)); // next - 1 where it reached 1, next - 0 elsewhere
+        phase = select(active, next, phase);
     }
 };
 

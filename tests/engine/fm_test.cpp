@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -220,6 +221,55 @@ TEST(FmHybrid, BlockRenderingMatchesSampleBySample) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Six operators whose 4 and 5 keep the ratios of 0 and 1 (as they start) move in step with them,
+// and a block shares their phases and, where neither has modulators, their sines: it must still
+// match sample by sample, in every graph, with each operator at its own level, the increments
+// inside their limits or not (a fixed operator, a pitch past them) and mirrors broken off.
+TEST(FmHybrid, BlockRenderingWithMirroredOperatorsMatchesSampleBySample) {
+    struct Case {
+        const char* name;
+        float hzBase;
+        bool fixedOperator;
+        float ratio5; // operator 5's ratio; operator 1's is 2
+    };
+    const Case cases[] = {{"plain", 200, false, 2},
+                          {"fixed", 200, true, 2},
+                          {"limited", 14000, false, 2},
+                          {"unmirrored", 200, false, 2.5f}};
+    for (unsigned algorithm = 0; algorithm < 8; ++algorithm) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", " + c.name);
+            HybridOscillator osc = flatOperators();
+            osc.algorithm = algorithm;
+            osc.fmSix = 1;
+            osc.fmMode = 1;
+            for (unsigned k = 0; k < 6; ++k) osc.operators[k].level = 0.4f + 0.1f * static_cast<float>(k);
+            osc.operators[5].ratio = c.ratio5;
+            if (c.fixedOperator) {
+                osc.operators[2].fixed = 1;
+                osc.operators[2].frequency = 310;
+            }
+            const FmPlan plan = fmPlan(osc, osc, rate);
+            HybridOscState a = startedState(0.2f), b = startedState(0.2f);
+            constexpr std::size_t frames = 1001, block = 143; // the envelopes hold after the first block
+            std::vector<float> hz(frames), legacy(frames, 1.0f), depth(frames), out(frames, 0.0f);
+            for (std::size_t i = 0; i < frames; ++i) {
+                hz[i] = c.hzBase + 0.05f * static_cast<float>(i);
+                depth[i] = 3 - 0.002f * static_cast<float>(i);
+            }
+            for (std::size_t from = 0; from < frames; from += block) {
+                fmHybridBlock(a, plan, hz.data() + from, legacy.data() + from, depth.data() + from, 0.8f, 1,
+                              std::min(block, frames - from), out.data() + from);
+            }
+            for (std::size_t i = 0; i < frames; ++i) {
+                ASSERT_EQ(out[i], fmHybridOperator(b, plan, hz[i], legacy[i], depth[i], 0.8f))
+                    << "sample " << i;
+            }
+            EXPECT_EQ(a.operatorPhase, b.operatorPhase);
         }
     }
 }

@@ -89,6 +89,41 @@ TEST(SynthPitch, FullBendRaisesByTheBendRange) {
     }
 }
 
+// Oscillator A's unison runs a loop of its own when nothing is synced to A (its wraps are not
+// recorded); it must sound exactly as when they are, for each wave and both unison sizes, with
+// the pitch bending. The synced oscillator C is silent, so it adds nothing itself.
+TEST(SynthUnison, UnsyncedUnisonMatchesTheTrackedLoop) {
+    const auto render = [](const Preset& p) {
+        auto synth = std::make_unique<Synth>(test::rate);
+        synth->setPreset(p);
+        synth->noteOn(57, 1, 0);
+        synth->noteOn(64, 0.7f, 0);
+        std::vector<float> out = test::render(*synth, 1500);
+        synth->pitchBend(5000, 0);
+        const std::vector<float> bent = test::render(*synth, 1501);
+        out.insert(out.end(), bent.begin(), bent.end());
+        return out;
+    };
+    for (int wave = 0; wave < 3; ++wave) {
+        for (float unison : {2.0f, 3.0f}) {
+            SCOPED_TRACE("wave " + std::to_string(wave) + ", unison " + std::to_string(unison));
+            Preset p = test::hybridSinePreset();
+            p.osc[0].source = OscSource::Analog;
+            p.osc[0].wave = static_cast<Wave>(wave);
+            p.osc[0].unison = unison;
+            p.osc[0].unisonDetune = 17;
+            p.osc[0].stereo = 0.8f;
+            p.osc[0].drift = 3;
+            p.osc[0].pwm = 0.3f;
+            p.osc[1].level = 0;
+            p.osc[2].level = 0;
+            Preset synced = p;
+            synced.osc[2].sync = 1;
+            EXPECT_EQ(render(synced), render(p));
+        }
+    }
+}
+
 // Two identical oscillators sum to twice one and are normalized back by their level sum; one
 // oscillator below full level is not boosted.
 TEST(SynthPitch, HybridMixIsNormalizedOnlyAboveFullLevel) {
