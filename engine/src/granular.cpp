@@ -149,37 +149,46 @@ struct GrainLanes {
     }
 };
 
-// The grain outputs of a span of frames and their pan-weighted parts, one vector per frame (lane
-// l: grain l), kept until the span is done and then summed into the caller's arrays four frames at
-// a time. Summing as each fourth frame arrives cost a test and an index computation every frame.
-struct FrameOutputs {
-    static constexpr std::size_t span = 64;
-    std::array<F4, span> outs, pans;
+// Lane l of x in every lane.
+template <int l>
+[[gnu::always_inline]] inline F4 laneOf(F4 x) {
+    return __builtin_shufflevector(x, x, l, l, l, l);
+}
 
-    // Frames [0, n) into out[0, n) and side[0, n).
-    void addTo(float* out, float* side, std::size_t n, float weight, float gain) const {
-        // Transposed to one vector per grain (lane j: frame j), the sum of each frame takes the
-        // grains in the same order as tick.
-        const auto sum = [](const F4* y) {
-            const std::array<F4, 4> grain = lanes::transpose({y[0], y[1], y[2], y[3]});
-            return (((0.0f + grain[0]) + grain[1]) + grain[2]) + grain[3];
-        };
-        std::size_t f = 0;
-        for (; f + 4 <= n; f += 4) {
-            F4 o, p;
-            std::memcpy(&o, out + f, sizeof o);
-            std::memcpy(&p, side + f, sizeof p);
-            o += weight * (sum(outs.data() + f) * gain);
-            p += (sum(pans.data() + f) * gain) * weight;
-            std::memcpy(out + f, &o, sizeof o);
-            std::memcpy(side + f, &p, sizeof p);
-        }
-        for (; f < n; ++f) {
-            const F4 y = outs[f], q = pans[f];
-            out[f] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
-            side[f] += (((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * gain) * weight;
-        }
-    }
+// Adds one frame's grain outputs `y` (lane l: grain l) and their pan-weighted parts `panned` to
+// out[0] and side[0], summed in grain order and scaled as tick's output and side are.
+[[gnu::always_inline]] inline void addFrame(F4 y, F4 panned, float weight, float gain, float* out,
+                                            float* side) {
+    out[0] += weight * (((((0.0f + y[0]) + y[1]) + y[2]) + y[3]) * gain);
+    side[0] += (((((0.0f + panned[0]) + panned[1]) + panned[2]) + panned[3]) * gain) * weight;
+}
+
+// addFrame for four frames at once, their outputs `y` one vector a frame. Transposed to one vector
+// per grain (lane j: frame j), the grains' sums take four frames at a time and the pan-weighted
+// parts are each grain's vector times its pan: the products and sums of addFrame, lane by lane.
+[[gnu::always_inline]] inline void addFour(const std::array<F4, 4>& y, F4 pan, float weight, float gain,
+                                           float* out, float* side) {
+    const std::array<F4, 4> grain = lanes::transpose(y);
+    const F4 sum = (((0.0f + grain[0]) + grain[1]) + grain[2]) + grain[3];
+    const F4 panned =
+        (((0.0f + grain[0] * laneOf<0>(pan)) + grain[1] * laneOf<1>(pan)) + grain[2] * laneOf<2>(pan)) +
+        grain[3] * laneOf<3>(pan);
+    F4 o, p;
+    std::memcpy(&o, out, sizeof o);
+    std::memcpy(&p, side, sizeof p);
+    o += weight * (sum * gain);
+    p += (panned * gain) * weight;
+    std::memcpy(out, &o, sizeof o);
+    std::memcpy(side, &p, sizeof p);
+}
+
+// Where a stretch's outputs go: out and side from its first frame, with the weight and gain they are
+// added with. `lastPanned` keeps the pan-weighted outputs of the latest frame (for the member side).
+struct FrameSink {
+    float* out;
+    float* side;
+    float weight, gain;
+    F4 lastPanned{};
 };
 
 using F2 = float __attribute__((vector_size(8)));
@@ -215,7 +224,8 @@ template <unsigned kind>
     }
 }
 
-// One frame of the grain lanes into out and pan, as tick computes it, whatever the grains do in it.
+// One frame of the grain lanes as tick computes it, whatever the grains do in it: its outputs and
+// their pan-weighted parts (lane l: grain l).
 template <unsigned kind>
 [[gnu::always_inline]] inline void anyFrame(GrainLanes& g, F4& out, F4& pan) {
     using namespace lanes;
@@ -252,51 +262,74 @@ template <unsigned kind>
 
 // `count` frames within the grain lanes' calm (GrainLanes::calmFrames): no grain ends, wraps or
 // reads at its sample's end, so the frame needs none of anyFrame's tests and selects. Silent lanes
-// stand still at frame 0, which every sample has, and their state is left as it is.
+// stand still at frame 0, which every sample has, with their window at position 0: they give +0
+// without a mask, as anyFrame's masked lanes do. Their state is left as it is. The outputs
+// go to the sink four frames at a time as they are made: kept to be summed later, every frame's
+// would cost a store and a load.
 template <unsigned kind>
-void steadyFrames(GrainLanes& g, std::size_t count, F4* outs, F4* pans) {
+void steadyFrames(GrainLanes& g, std::size_t count, FrameSink& sink) {
     using namespace lanes;
     const I4 live = g.active;
     const F4 step = keep(live, g.step);
     const F4 pan = keep(live, g.pan);
+    // In locals: the sink's stores could alias members of g and would make every frame reload them.
+    const F4 phaseStep = keep(live, g.phaseStep);
+    const std::array<const float*, 4> data = g.data;
+    float* const out = sink.out;
+    float* const side = sink.side;
+    const float weight = sink.weight, gain = sink.gain;
     F4 cursor = keep(live, g.cursor);
-    F4 phase = g.phase;
+    F4 phase = keep(live, g.phase);
     // The counts played of the sounding grains stay below farCount here, where floats count
     // exactly: counted in float, they need no conversion a frame.
     const F4 one = keep(live, splat(1.0f));
-    F4 played = __builtin_convertvector(g.played, F4);
-    // Two frames an iteration: the loop's own counting is otherwise a tenth of a frame's work.
-#pragma GCC unroll 2
-    for (std::size_t f = 0; f < count; ++f) {
+    F4 played = keep(live, __builtin_convertvector(g.played, F4));
+    const auto frame = [&] {
         const I4 i = __builtin_convertvector(cursor, I4);
         F4 a, b;
-        framePairs(g.data, i, a, b);
+        framePairs(data, i, a, b);
         const F4 v = a + (b - a) * (cursor - __builtin_convertvector(i, F4));
-        const F4 y = keep(live, v * laneWindows<kind>(g, phase));
+        const F4 y = v * laneWindows<kind>(g, phase);
         played += one;
-        phase = played * g.phaseStep;
+        phase = played * phaseStep;
         cursor += step;
-        outs[f] = y;
-        pans[f] = y * pan;
+        return y;
+    };
+    F4 last{};
+    std::size_t f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const F4 y0 = frame(), y1 = frame(), y2 = frame();
+        last = frame();
+        addFour({y0, y1, y2, last}, pan, weight, gain, out + f, side + f);
     }
+    for (; f < count; ++f) {
+        last = frame();
+        addFrame(last, last * pan, weight, gain, out + f, side + f);
+    }
+    if (count > 0) sink.lastPanned = last * pan;
     g.cursor = select(live, cursor, g.cursor);
     g.phase = select(live, phase, g.phase);
     g.played = select(live, __builtin_convertvector(played, I4), g.played);
 }
 
-// `count` frames of the grain lanes, in which no grain starts, into outs and pans (frame by
-// frame): runs of steady frames, and between them the frames in which something happens.
+// `count` frames of the grain lanes, in which no grain starts, into the sink: runs of steady
+// frames, and between them the frames in which something happens.
 template <unsigned kind>
-void grainFrames(GrainLanes& g, std::size_t count, F4* outs, F4* pans) {
+void grainFrames(GrainLanes& g, std::size_t count, FrameSink& sink) {
     for (std::size_t f = 0; f < count;) {
         if (g.calm == 0) g.calm = g.calmFrames();
         if (g.calm > 0) {
             const std::size_t n = std::min(g.calm, count - f);
-            steadyFrames<kind>(g, n, outs + f, pans + f);
+            FrameSink part{sink.out + f, sink.side + f, sink.weight, sink.gain};
+            steadyFrames<kind>(g, n, part);
+            sink.lastPanned = part.lastPanned;
             g.calm -= n;
             f += n;
         } else {
-            anyFrame<kind>(g, outs[f], pans[f]);
+            F4 y, panned;
+            anyFrame<kind>(g, y, panned);
+            addFrame(y, panned, sink.weight, sink.gain, sink.out + f, sink.side + f);
+            sink.lastPanned = panned;
             ++f;
         }
     }
@@ -351,52 +384,47 @@ void GranularState::tickBlock(GrainSample source, const Timing& t, const float* 
     }
     GrainLanes g;
     g.load(grains);
-    FrameOutputs outputs;
     // The countdown and the scan in locals: as members they might alias `out`, which would make
     // every frame store and reload them.
     float wait = until;
     float scanned = scan;
-    // A span of frames at a time into `outputs`, and within it stretches of frames in which no grain
-    // starts: a grain starts only at a stretch's first frame.
-    for (std::size_t first = 0; first < frames; first += FrameOutputs::span) {
-        const std::size_t n = std::min(frames - first, FrameOutputs::span);
-        for (std::size_t f = 0; f < n;) {
-            if (wait <= 0) {
-                g.store(grains);
-                scan = scanned;
-                startGrain(source, hz[first + f], position[first + f], spray, reverse, rate, shape,
-                           pitchSpread, stereo, t.grainLength);
-                wait += t.interval;
-                g.load(grains);
-            }
-            const std::size_t end = f + stretchFrames(wait, n - f);
-            advanceScan(scanned, t.scanStep, end - f);
-            F4* outs = outputs.outs.data() + f;
-            F4* pans = outputs.pans.data() + f;
-            switch (g.uniform(shape) ? std::min(shape, 3u) : 4u) {
-            case 0:
-                grainFrames<0>(g, end - f, outs, pans);
-                break;
-            case 1:
-                grainFrames<1>(g, end - f, outs, pans);
-                break;
-            case 2:
-                grainFrames<2>(g, end - f, outs, pans);
-                break;
-            case 3:
-                grainFrames<3>(g, end - f, outs, pans);
-                break;
-            default:
-                grainFrames<4>(g, end - f, outs, pans);
-                break;
-            }
-            f = end;
+    F4 lastPanned{};
+    // Stretches of frames in which no grain starts: a grain starts only at a stretch's first frame.
+    for (std::size_t f = 0; f < frames;) {
+        if (wait <= 0) {
+            g.store(grains);
+            scan = scanned;
+            startGrain(source, hz[f], position[f], spray, reverse, rate, shape, pitchSpread, stereo,
+                       t.grainLength);
+            wait += t.interval;
+            g.load(grains);
         }
-        outputs.addTo(out + first, sideOut + first, n, weight, t.gain);
-        if (first + n == frames) {
-            const F4 q = outputs.pans[n - 1]; // the last frame's
-            side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * t.gain;
+        const std::size_t end = f + stretchFrames(wait, frames - f);
+        advanceScan(scanned, t.scanStep, end - f);
+        FrameSink sink{out + f, sideOut + f, weight, t.gain};
+        switch (g.uniform(shape) ? std::min(shape, 3u) : 4u) {
+        case 0:
+            grainFrames<0>(g, end - f, sink);
+            break;
+        case 1:
+            grainFrames<1>(g, end - f, sink);
+            break;
+        case 2:
+            grainFrames<2>(g, end - f, sink);
+            break;
+        case 3:
+            grainFrames<3>(g, end - f, sink);
+            break;
+        default:
+            grainFrames<4>(g, end - f, sink);
+            break;
         }
+        lastPanned = sink.lastPanned;
+        f = end;
+    }
+    if (frames > 0) {
+        const F4 q = lastPanned;
+        side = ((((0.0f + q[0]) + q[1]) + q[2]) + q[3]) * t.gain;
     }
     g.store(grains);
     until = wait;

@@ -49,6 +49,51 @@ double fadeGain(const SampleVoice& v, unsigned frames, double advance) {
     return std::min(fadeOut, fadeIn);
 }
 
+// Frames of sums[0, n) that voice v adds while past its fade-in, reading a frame with a frame
+// after it and short of the fade-out, with a positive advance and a position not below 0 (the
+// caller's to check): they need none of the per-frame tests for the voice's end, the fades or the
+// sample's last frame. A held voice's envelope stays, so its product with the velocity is taken
+// once. Stops at the first frame that needs the full treatment; returns the frames done.
+template <bool releasing>
+int calmFrames(SampleVoice& v, const float* pcm, unsigned frames, double advance, double fadeStart,
+               float* sums, int n) {
+    const double end = frames;
+    const double last = end - 1; // a read position below it has its next frame
+    double pos = v.pos;
+    float envelope = v.envelope;
+    if (!releasing && !(envelope >= silentEnvelope)) return 0;
+    const float velocity = v.velocity;
+    const float level = envelope * velocity;
+    // One frame; false, with nothing done, where the release has come to its end.
+    const auto frame = [&](int f) {
+        if constexpr (releasing) {
+            const float faded = envelope * releaseFactor;
+            if (faded < silentEnvelope) return false; // the full frame frees the voice
+            envelope = faded;
+        }
+        const unsigned i = static_cast<unsigned>(pos);
+        const float a = pcm[i];
+        const float sample = a + (pcm[i + 1] - a) * static_cast<float>(pos - i);
+        sums[f] += (releasing ? envelope * velocity : level) * sample;
+        pos += advance;
+        return true;
+    };
+    int f = 0;
+    // The frames certain to pass both tests below: after k advances the position is at most k
+    // advances further plus k roundings, each under end x 2^-53, and the room is taken a few
+    // roundings short. Those need no test.
+    const double room = std::min(last, end - fadeStart) - pos - end * 0x1p-50;
+    const double sure = std::floor(room / (advance + end * 0x1p-52));
+    const int unchecked = sure > 0 ? static_cast<int>(std::min(sure, static_cast<double>(n))) : 0; // NaN: 0
+    while (f < unchecked && frame(f)) ++f;
+    if (f == unchecked) {
+        while (f < n && pos < last && end - pos >= fadeStart && frame(f)) ++f;
+    }
+    v.pos = pos;
+    v.envelope = envelope;
+    return f;
+}
+
 } // namespace
 
 void mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
@@ -73,6 +118,13 @@ void mixSampleVoices(std::array<SampleVoice, sampleVoiceCount>& voices,
             // Fewer advances than this left and the fade-out has begun (as fadeGain takes it).
             const double fadeStart = (fadeFrames + 1) * advance;
             for (int f = 0; f < n; ++f) {
+                // Past the fade-in, with the position moving up from inside the sample, runs of
+                // calm frames are taken at once.
+                if (pcm && advance > 0 && v.age >= fadeFrames && v.pos >= 0) {
+                    f += releasing ? calmFrames<true>(v, pcm, frames, advance, fadeStart, sums + f, n - f)
+                                   : calmFrames<false>(v, pcm, frames, advance, fadeStart, sums + f, n - f);
+                    if (f == n) break;
+                }
                 if (releasing) v.envelope *= releaseFactor;
                 // A missing sample, a position past the end or a finished release frees the voice.
                 if (!pcm || v.pos >= frames || v.envelope < silentEnvelope || !(v.pos >= 0)) {

@@ -104,6 +104,83 @@ TEST_F(SampleLayerTest, BlockMixMatchesFrameByFrameExactly) {
     }
 }
 
+// The block mix takes runs of frames without fades or ends at once. Every frame must still be
+// what the plain per-frame rule gives (restated here on its own): voices held and releasing, bent
+// up and down, slower and faster than the sample, running into the sample's end, into silence,
+// and starting past the end.
+TEST_F(SampleLayerTest, BlockMixFollowsThePerFrameRule) {
+    std::vector<float> pcm(3000);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = std::cos(0.011f * static_cast<float>(i * i % 977));
+    const unsigned frames = static_cast<unsigned>(pcm.size());
+    const auto expectedFrame = [&](std::array<SampleVoice, sampleVoiceCount>& voices) {
+        float sum = 0;
+        for (SampleVoice& v : voices) {
+            if (v.note < 0) continue;
+            const bool releasing = !v.held && !pedal[static_cast<std::size_t>(v.channel)];
+            const double advance =
+                v.step * std::exp2(bends[static_cast<std::size_t>(v.channel)] * 2.0 / 12.0);
+            if (releasing) v.envelope *= 0.998f;
+            if (v.pos >= frames || v.envelope < 0.0001f || !(v.pos >= 0)) {
+                v.note = -1;
+                continue;
+            }
+            const unsigned i = static_cast<unsigned>(v.pos);
+            const float next = pcm[std::min(i + 1, frames - 1)];
+            float value =
+                v.envelope * v.velocity * (pcm[i] + (next - pcm[i]) * static_cast<float>(v.pos - i));
+            const double fadeIn = std::min(v.age / 240.0, 1.0);
+            const double left = frames - v.pos;
+            const double fadeOut = left < 241 * advance ? std::min(left / advance / 240.0, 1.0) : 1.0;
+            if (std::min(fadeIn, fadeOut) < 1) value *= static_cast<float>(std::min(fadeIn, fadeOut));
+            sum += value;
+            v.pos += advance;
+            if (v.age < 240) ++v.age;
+        }
+        return 0.7f * sum;
+    };
+    struct Case {
+        const char* name;
+        int note;
+        float bend;
+        bool held;
+        double pos;
+        unsigned age;
+        float envelope;
+    };
+    const Case cases[] = {
+        {"held, at the sample's pitch", 60, 0, true, 10, 240, 1},
+        {"held, fading in, bent up", 67, 0.4f, true, 0, 0, 1},
+        {"held, fast, runs into the end", 96, 0, true, 100, 240, 1},
+        {"slow, bent down", 20, -0.9f, true, 2990, 240, 1},
+        {"releasing into silence", 55, 0, false, 100, 240, 0.0003f},
+        {"releasing into the end", 72, 0.2f, false, 2500, 240, 0.5f},
+        {"past the end", 60, 0, true, 3000.5, 240, 1},
+        {"a frame before the end", 60, 0, true, 2998.75, 240, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSampleLayer();
+        nextVoice = 0;
+        bends[4] = c.bend;
+        for (int v = 0; v < 2; ++v) {
+            startSampleVoice(c.note + 5 * v, 0.9f, 4);
+            samples[v].held = c.held;
+            samples[v].pos = c.pos + 0.3 * v;
+            samples[v].age = c.age;
+            samples[v].envelope = c.envelope;
+        }
+        std::array<SampleVoice, sampleVoiceCount> model = samples;
+        std::vector<float> got(600);
+        sampleLayer.render(got.data(), static_cast<int>(got.size()), pcm.data(), frames, 0.7f);
+        for (std::size_t f = 0; f < got.size(); ++f) ASSERT_EQ(got[f], expectedFrame(model)) << "frame " << f;
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_EQ(samples[v].note, model[v].note);
+            EXPECT_EQ(samples[v].pos, model[v].pos);
+            EXPECT_EQ(samples[v].envelope, model[v].envelope);
+        }
+    }
+}
+
 TEST(TapeProcessor, BypassMovesNothing) {
     TapeProcessor processor;
     TapeSettings settings;
