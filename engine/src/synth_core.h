@@ -142,17 +142,21 @@ class SynthCore {
         float step = 0, step2 = 0, step3 = 0, step4 = 0;
     };
     LfoRates lfoRates() const;
-    void advanceExtraLfos();
-    void stepMainLfo();
+    std::size_t frameControls(std::size_t limit, bool bankFading);
+    void stepLfos(std::size_t count);
+    void advanceUnheardLfos(std::size_t count);
+    void stepMainLfo(std::size_t count);
     bool silentSlots() const;
     void writeSilence(float* out, std::size_t count);
     void catchUpLfos(const std::array<bool, 3>& heard);
     float syncedRate(unsigned sync, unsigned grid, float hz) const;
-    void prepareFrameValues(std::size_t count);
+    void prepareFrameValues(std::size_t count, bool bankFading);
     void prepareBlock();
     void renderVoices(std::size_t count);
     void renderSlot(int slot, std::size_t count);
+    bool sumHybridLanes(std::size_t count);
     void writeFrames(float* out, std::size_t count);
+    void addStereoContent(float* out, std::size_t count) const;
 
     // Classic analog voices side by side in vector lanes (synth_lanes.cpp).
     static constexpr int laneCount = voiceCount;
@@ -287,6 +291,8 @@ class SynthCore {
     std::array<FrameValues, maxBlock> frames_{};
     // The main LFO's phase and sample-and-hold value at each frame of the block.
     std::array<float, maxBlock> lfoPhases_{}, lfoRandom_{};
+    // The output of LFOs 2, 3 and 4 at each frame of the block.
+    std::array<std::array<float, maxBlock>, 3> extraLfos_{};
     // The lanes' output, frame after frame four lanes wide, per group of four voices; and each
     // slot's place in it (-1: not laned).
     std::array<std::array<float, 4 * maxBlock>, 2> laneOut_{};

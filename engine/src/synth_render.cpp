@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace vora {
@@ -58,11 +59,23 @@ bool SynthCore::silentSlots() const {
 
 // Steps 1 to 5 of each frame ahead of the voices; returns how many frames the block holds.
 std::size_t SynthCore::prepareFrames(std::size_t limit) {
-    const float bankFadeStep = 1 / static_cast<float>(rampLength_);
     // The bank fades only rise to 1 within a block (setPreset, between blocks, starts them): a
     // block that begins with all of them there leaves them alone.
     const bool bankFading =
         bankBlend_ < 1 || std::any_of(hybridBankFade_.begin(), hybridBankFade_.end(), [](float x) { return x < 1; });
+    const std::size_t count = frameControls(limit, bankFading);
+    // The LFOs run apart from the controls: they read nothing the controls change after the
+    // first frame (the sound ramps only in blocks of one frame), and the controls read no LFO.
+    stepLfos(count);
+    // Only the voices read the frames' shared values: in a silent block the LFOs move on alone.
+    if (!silent_) prepareFrameValues(count, bankFading);
+    return count;
+}
+
+// The ramp, the bank fades and the arpeggiator of each frame, and the first frame's note events;
+// returns how many frames the block holds. The bank fades of a fading block go to `frames_`.
+std::size_t SynthCore::frameControls(std::size_t limit, bool bankFading) {
+    const float bankFadeStep = 1 / static_cast<float>(rampLength_);
     std::size_t f = 0;
     while (f < limit) {
         const bool ramping = rampRemaining_ > 0;
@@ -93,27 +106,16 @@ std::size_t SynthCore::prepareFrames(std::size_t limit) {
             silent_ = silentSlots();
             lfoRates_ = lfoRates();
         }
-        if (silent_) {
-            // Only the voices read the frames' shared values: the LFOs' state moves on alone.
-            advanceExtraLfos();
-            stepMainLfo();
-        } else {
-            FrameValues& values = frames_[f];
-            values.bankBlend = bankBlend_;
-            values.hybridBankFade = hybridBankFade_;
-            // The main LFO's value of this frame is computed from these once the block is known.
-            lfoPhases_[f] = lfo_;
-            lfoRandom_[f] = randomValue_;
-            advanceExtraLfos();
-            values.extra2 = extra2_;
-            values.extra3 = extra3_;
-            values.extra4 = extra4_;
-            stepMainLfo();
+        if (bankFading && !silent_) {
+            frames_[f].bankBlend = bankBlend_;
+            frames_[f].hybridBankFade = hybridBankFade_;
         }
         ++f;
         if (ramping) break;
+        // Without a ramp (one the first frame's events started included), fades or arpeggiator,
+        // the frames to come change nothing here: the block runs to its limit.
+        if (rampRemaining_ == 0 && !bankFading && !(preset_.arpEnabled || arpTicking_)) return limit;
     }
-    if (!silent_) prepareFrameValues(f);
     return f;
 }
 
@@ -178,8 +180,6 @@ float SynthCore::syncedRate(unsigned sync, unsigned grid, float hz) const {
     return sync != 0 ? tempo_ / 60 / lfoBeatLength(grid) : hz;
 }
 
-// LFO 4, LFO 2, LFO 3, then the main LFO.
-//
 // LFOs 2 to 4 are heard only through the matrix. While no listed cell reads one, only its phase
 // moves (by exactly the step its tick would take); its smoothed output, which nothing hears, is
 // rebuilt by catchUpLfos when a route starts to read it.
@@ -197,44 +197,98 @@ SynthCore::LfoRates SynthCore::lfoRates() const {
     return r;
 }
 
-void SynthCore::advanceExtraLfos() {
+// The main LFO, then LFOs 4, 2 and 3 over the block, each in a loop of its own (they share no
+// state); the outputs of LFOs 2 to 4 go to `extraLfos_`.
+void SynthCore::stepLfos(std::size_t count) {
     const Preset& p = preset_;
     const LfoRates& r = lfoRates_;
-    if (lfoHeard_[2]) {
-        extra4_ = lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, r.hz4, rate_);
-    } else {
-        lfo4_.setPhase(lfo4_.phase() + r.step4);
+    stepMainLfo(count);
+    if (!lfoHeard_[0] && !lfoHeard_[1] && !lfoHeard_[2]) {
+        // The common case: nothing hears them, and only their phases move.
+        advanceUnheardLfos(count);
+        lanes::fill(extraLfos_[0].data(), extra2_, count);
+        lanes::fill(extraLfos_[1].data(), extra3_, count);
+        lanes::fill(extraLfos_[2].data(), extra4_, count);
+        return;
     }
-    if (lfoHeard_[0]) {
-        extra2_ = lfo2_.tick(p.lfo2Shape, r.hz2, 0.5f, rate_);
-    } else {
-        lfo2_.setPhase(lfo2_.phase() + r.step2);
-    }
-    if (lfoHeard_[1]) {
-        extra3_ = lfo3_.tick(p.lfo3Shape, r.hz3, current_.lfo3Morph, rate_);
-    } else {
-        lfo3_.setPhase(lfo3_.phase() + r.step3);
-    }
+    const auto step = [&](bool heard, SmoothedLfo& lfo, float phaseStep, float& output, std::size_t index,
+                          auto tick) {
+        float* values = extraLfos_[index].data();
+        if (heard) {
+            for (std::size_t f = 0; f < count; ++f) values[f] = output = tick();
+            return;
+        }
+        lfo.advance(phaseStep, count);
+        lanes::fill(values, output, count);
+    };
+    step(lfoHeard_[2], lfo4_, r.step4, extra4_, 2,
+         [&] { return lfo4_.tick(p.lfo4Points, p.lfo4Curve, p.lfo4Step, r.hz4, rate_); });
+    step(lfoHeard_[0], lfo2_, r.step2, extra2_, 0, [&] { return lfo2_.tick(p.lfo2Shape, r.hz2, 0.5f, rate_); });
+    step(lfoHeard_[1], lfo3_, r.step3, extra3_, 1,
+         [&] { return lfo3_.tick(p.lfo3Shape, r.hz3, current_.lfo3Morph, rate_); });
 }
 
-void SynthCore::stepMainLfo() {
-    lfo_ += lfoRates_.step;
-    if (lfo_ >= 1) {
-        lfo_ -= 1;
-        // A new sample-and-hold value, heard from the next frame on.
-        std::uint32_t x = random_;
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        random_ = x;
-        randomValue_ = static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
+// The phases of LFOs 2 to 4 side by side, each step as SmoothedLfo::advance takes it: a phase
+// that leaves (0, 1) is wrapped alone.
+void SynthCore::advanceUnheardLfos(std::size_t count) {
+    using namespace lanes;
+    const LfoRates& r = lfoRates_;
+    // The fourth lane stays at 0.5.
+    F4 phase{lfo2_.phase(), lfo3_.phase(), lfo4_.phase(), 0.5f};
+    const F4 step{r.step2, r.step3, r.step4, 0.0f};
+    for (std::size_t f = 0; f < count; ++f) {
+        phase += step;
+        if (!all((phase > 0.0f) & (phase < 1.0f))) {
+            for (int l = 0; l < 3; ++l) phase[l] = SmoothedLfo::wrapped(phase[l]);
+        }
     }
+    lfo2_.setPhase(phase[0]);
+    lfo3_.setPhase(phase[1]);
+    lfo4_.setPhase(phase[2]);
+}
+
+// The main LFO's phase and sample-and-hold value at each frame of the block; its value is
+// computed from these once the block is known.
+void SynthCore::stepMainLfo(std::size_t count) {
+    const float step = lfoRates_.step;
+    float phase = lfo_;
+    std::uint32_t random = random_;
+    float held = randomValue_;
+    for (std::size_t f = 0; f < count; ++f) {
+        lfoPhases_[f] = phase;
+        lfoRandom_[f] = held;
+        phase += step;
+        if (phase >= 1) {
+            phase -= 1;
+            // A new sample-and-hold value, heard from the next frame on.
+            std::uint32_t x = random;
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            random = x;
+            held = static_cast<float>(x & 0xFFFFFF) / 8388607.5f - 1;
+        }
+    }
+    lfo_ = phase;
+    random_ = random;
+    randomValue_ = held;
 }
 
 // The main LFO's value of each frame and what the voices derive from it, four frames to a
-// vector. Its shapes are cross-faded by weight, so a shape change glides over the preset ramp; the
-// weights and the sound hold over the block (a frame in which they ramp is a block of its own).
-void SynthCore::prepareFrameValues(std::size_t count) {
+// vector, then the frames' shared values into `frames_`, four frames at a time. Its shapes are
+// cross-faded by weight, so a shape change glides over the preset ramp; the weights and the
+// sound hold over the block (a frame in which they ramp is a block of its own).
+// The frame values are stored four at a time, from `lfo`, `vibratoRatio` and `bankBlend` on.
+static_assert(offsetof(FrameValues, extra2) == offsetof(FrameValues, lfo) + 4 &&
+              offsetof(FrameValues, extra3) == offsetof(FrameValues, lfo) + 8 &&
+              offsetof(FrameValues, extra4) == offsetof(FrameValues, lfo) + 12);
+static_assert(offsetof(FrameValues, pulseWidth) == offsetof(FrameValues, vibratoRatio) + 4 &&
+              offsetof(FrameValues, movementLfo) == offsetof(FrameValues, vibratoRatio) + 8 &&
+              offsetof(FrameValues, wtPosition) == offsetof(FrameValues, vibratoRatio) + 12);
+static_assert(offsetof(FrameValues, hybridBankFade) == offsetof(FrameValues, bankBlend) + 4 &&
+              sizeof(FrameValues::hybridBankFade) == 12);
+
+void SynthCore::prepareFrameValues(std::size_t count, bool bankFading) {
     using namespace lanes;
     const Preset& c = current_;
     const auto& w = lfoWeights_;
@@ -242,28 +296,41 @@ void SynthCore::prepareFrameValues(std::size_t count) {
     const float pwm = c.pwm + 0.15f * c.movement;
     const float movement = 2 * c.movement;
     const float scan = c.wtLfo + 0.35f * c.movement;
-    // Padded to whole vectors: the lanes past `count` are computed and dropped.
+    const F4 bank{bankBlend_, hybridBankFade_[0], hybridBankFade_[1], hybridBankFade_[2]};
+    const auto at = [](const auto& values, std::size_t g) {
+        F4 v;
+        std::memcpy(&v, values.data() + g, sizeof v);
+        return v;
+    };
+    // Padded to whole vectors (`frames_` and the arrays hold maxBlock frames, a multiple of 4):
+    // the frames past `count` are computed and dropped.
     for (std::size_t g = 0; g < count; g += 4) {
-        F4 d, random;
-        std::memcpy(&d, lfoPhases_.data() + g, sizeof d);
-        std::memcpy(&random, lfoRandom_.data() + g, sizeof random);
+        const F4 d = at(lfoPhases_, g);
         F4 value = splat(0.0f);
         if (w[0] > 0) value += w[0] * lanes::sinCycle(d);
         if (w[1] > 0) value += w[1] * (1 - 4 * lanes::abs(d - 0.5f));
         if (w[2] > 0) value += w[2] * (2 * d - 1);
         if (w[3] > 0) value += w[3] * select(d < 0.5f, splat(1.0f), splat(-1.0f));
-        if (w[4] > 0) value += w[4] * random;
+        if (w[4] > 0) value += w[4] * at(lfoRandom_, g);
         const F4 vibratoRatio = lanes::exp2(vibrato * value / 12);
         const F4 pulseWidth = c.pulseWidth + pwm * value;
         const F4 movementLfo = movement * value;
         const F4 wtPosition = c.wtPosition + value * scan;
-        for (std::size_t j = 0; j < 4 && g + j < count; ++j) {
-            FrameValues& f = frames_[g + j];
-            f.lfo = value[j];
-            f.vibratoRatio = vibratoRatio[j];
-            f.pulseWidth = pulseWidth[j];
-            f.movementLfo = movementLfo[j];
-            f.wtPosition = wtPosition[j];
+        const std::array<F4, 4> lfos =
+            transpose({value, at(extraLfos_[0], g), at(extraLfos_[1], g), at(extraLfos_[2], g)});
+        const std::array<F4, 4> derived = transpose({vibratoRatio, pulseWidth, movementLfo, wtPosition});
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+            auto* frame = reinterpret_cast<unsigned char*>(&frames_[g + j]);
+            std::memcpy(frame + offsetof(FrameValues, lfo), &lfos[j], sizeof(F4));
+            std::memcpy(frame + offsetof(FrameValues, vibratoRatio), &derived[j], sizeof(F4));
+        }
+        // A fading block's bank fades are in place already (frameControls).
+        if (bankFading) continue;
+#pragma GCC unroll 4
+        for (std::size_t j = 0; j < 4; ++j) {
+            std::memcpy(reinterpret_cast<unsigned char*>(&frames_[g + j]) + offsetof(FrameValues, bankBlend), &bank,
+                        sizeof(F4));
         }
     }
 }
@@ -305,8 +372,68 @@ void SynthCore::renderVoices(std::size_t count) {
         }
         if (size > 0) renderLanes(group, size, count);
     }
-    if (preset_.hybrid) renderHybridVoices(count);
+    if (preset_.hybrid) {
+        renderHybridVoices(count);
+        if (sumHybridLanes(count)) return;
+    }
     for (int s = 0; s < voiceCount; ++s) renderSlot(s, count);
+}
+
+// Without transitions the hybrid lanes hold the sounding voices in slot order (and nothing else),
+// and every other slot is silent: the frame sums add the lanes in their order, as renderSlot
+// would add the slots, four frames at a time, each group of four lanes turned at once into four
+// vectors of one voice's frames. Returns false, doing nothing, while a transition runs.
+bool SynthCore::sumHybridLanes(std::size_t count) {
+    using namespace lanes;
+    const HybridLanes& h = hybridLanes_;
+    if (std::any_of(transitions_.begin(), transitions_.end(), [](const Transition& t) { return t.remaining > 0; }))
+        return false;
+    for (int s = 0; s < voiceCount; ++s) {
+        Transition& t = transitions_[s];
+        const int lane = voiceLane_[s];
+        if (lane < 0) {
+            // Silent: nothing advances.
+            voices_[s].stereoSide = 0;
+            t.last = 0;
+            t.lastSide = 0;
+            continue;
+        }
+        const std::size_t at = 4 * (count - 1) + static_cast<std::size_t>(lane % 4);
+        t.last = h.x[static_cast<std::size_t>(lane / 4)][at];
+        t.lastSide = h.side[static_cast<std::size_t>(lane / 4)][at];
+    }
+    const auto used = static_cast<std::size_t>(h.used);
+    std::size_t f = 0;
+    for (; f + 4 <= count; f += 4) {
+        F4 sum, side;
+        std::memcpy(&sum, sum_.data() + f, sizeof sum);
+        std::memcpy(&side, sideSum_.data() + f, sizeof side);
+        for (std::size_t g = 0; 4 * g < used; ++g) {
+            std::array<F4, 4> rows, sideRows;
+            std::memcpy(rows.data(), h.x[g].data() + 4 * f, sizeof rows);
+            std::memcpy(sideRows.data(), h.side[g].data() + 4 * f, sizeof sideRows);
+            const std::array<F4, 4> voices = transpose(rows);
+            const std::array<F4, 4> sides = transpose(sideRows);
+            if (4 * g + 4 <= used) {
+                sum = sum + voices[0] + voices[1] + voices[2] + voices[3];
+                side = side + sides[0] + sides[1] + sides[2] + sides[3];
+                continue;
+            }
+            for (std::size_t l = 0; 4 * g + l < used; ++l) {
+                sum += voices[l];
+                side += sides[l];
+            }
+        }
+        std::memcpy(sum_.data() + f, &sum, sizeof sum);
+        std::memcpy(sideSum_.data() + f, &side, sizeof side);
+    }
+    for (; f < count; ++f) {
+        for (std::size_t lane = 0; lane < used; ++lane) {
+            sum_[f] += h.x[lane / 4][4 * f + lane % 4];
+            sideSum_[f] += h.side[lane / 4][4 * f + lane % 4];
+        }
+    }
+    return true;
 }
 
 // One voice slot over the block. While a transition runs, the old voice (the tail) fades out
@@ -402,19 +529,45 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
         std::memcpy(clippedRight_.data() + f, &right, sizeof right);
     }
     chorus_.process(clipped_.data(), out, count, chorus, rate_, c.chorusRate, c.chorusDepth, c.chorusWidth);
-    for (std::size_t f = 0; f < count; ++f) {
-        float* frame = out + 2 * f;
-        const float mono = clipped_[f];
-        // The voices' stereo content rides on the chorus output.
-        if (sideSum_[f] != 0) {
-            frame[0] += clippedLeft_[f] - mono;
-            frame[1] += clippedRight_[f] - mono;
-        }
-    }
+    addStereoContent(out, count);
     effects_.process(out, count, std::clamp(c.drive + 0.5f * c.bite, 0.0f, 1.0f), c.delayTime,
                      c.delayFeedback, std::clamp(c.delayMix + 0.3f * c.space, 0.0f, 0.7f),
                      std::clamp(c.reverbMix + 0.35f * c.space, 0.0f, 0.65f), rate_, c.reverbDecay,
                      c.reverbDamping, c.driveBlend);
+}
+
+// The voices' stereo content rides on the chorus output: each frame whose side is not 0 adds
+// the difference of its left and right clips from the mono one; the others are left as they are
+// (adding 0 would turn a -0 into +0). Four frames at a time, then one by one.
+void SynthCore::addStereoContent(float* out, std::size_t count) const {
+    using namespace lanes;
+    const auto at = [](const auto& values, std::size_t f) {
+        F4 v;
+        std::memcpy(&v, values.data() + f, sizeof v);
+        return v;
+    };
+    std::size_t f = 0;
+    for (; f + 4 <= count; f += 4) {
+        const I4 stereo = at(sideSum_, f) != 0.0f;
+        // (The left and right clips of four frames without a side were not taken.)
+        if (!any(stereo)) continue;
+        const F4 mono = at(clipped_, f);
+        const std::array<F4, 2> content = interleave(at(clippedLeft_, f) - mono, at(clippedRight_, f) - mono);
+        const std::array<I4, 2> mask = interleave(stereo, stereo);
+        for (std::size_t half = 0; half < 2; ++half) {
+            float* frames = out + 2 * f + 4 * half;
+            F4 x;
+            std::memcpy(&x, frames, sizeof x);
+            x = select(mask[half], x + content[half], x);
+            std::memcpy(frames, &x, sizeof x);
+        }
+    }
+    for (; f < count; ++f) {
+        if (sideSum_[f] == 0) continue;
+        const float mono = clipped_[f];
+        out[2 * f] += clippedLeft_[f] - mono;
+        out[2 * f + 1] += clippedRight_[f] - mono;
+    }
 }
 
 // The output chain of a block in which no voice sounds: every voice sum is 0, so is its soft

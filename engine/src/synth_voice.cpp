@@ -7,9 +7,11 @@
 // voice are prepared once per frame (prepareFrameValues), and the matrix, the noise and every engine
 // whose weight is zero cost one comparison.
 #include "synth_core.h"
+#include "voice_lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vora {
 namespace {
@@ -224,12 +226,26 @@ void SynthCore::noiseBlock(Voice& v, std::size_t frames) {
         const float level = limit(noiseLevel + mods[0][target(ModTarget::NoiseLevel)], 0, 1);
         const float tone = noiseTone * fastExp2(4 * mods[0][target(ModTarget::NoiseTone)]);
         const NoiseState::Coefficients q = NoiseState::coefficients(tone, rate);
-        for (std::size_t f = 0; f < frames; ++f) {
+        const auto frame = [&](std::size_t f) {
             const float ne = k.noiseEnv[f];
             k.noise[f] = ne > 0 && level > 0
                              ? mix * ne * level * state.tick(color, q, pcm, slot, start, speed, rate)
                              : 0.0f;
+        };
+        // The noise envelope of a held note has mostly decayed to 0 (its sustain often is 0), and
+        // a silent frame leaves the noise state as it is: four silent frames are written at once.
+        std::size_t f = 0;
+        for (; f + 4 <= frames; f += 4) {
+            lanes::F4 ne;
+            std::memcpy(&ne, k.noiseEnv.data() + f, sizeof ne);
+            if (level > 0 && lanes::any(ne > 0.0f)) {
+                for (std::size_t j = f; j < f + 4; ++j) frame(j);
+            } else {
+                const lanes::F4 silence = lanes::splat(0.0f);
+                std::memcpy(k.noise.data() + f, &silence, sizeof silence);
+            }
         }
+        for (; f < frames; ++f) frame(f);
         v.noise = state;
         return;
     }

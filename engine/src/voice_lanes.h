@@ -118,6 +118,14 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
             __builtin_shufflevector(c, d, 0, 1, 4, 5), __builtin_shufflevector(c, d, 2, 3, 6, 7)};
 }
 
+// Two four-frame vectors as four stereo frames: {a0, b0, a1, b1} and {a2, b2, a3, b3}.
+[[gnu::always_inline]] inline std::array<F4, 2> interleave(F4 a, F4 b) {
+    return {__builtin_shufflevector(a, b, 0, 4, 1, 5), __builtin_shufflevector(a, b, 2, 6, 3, 7)};
+}
+[[gnu::always_inline]] inline std::array<I4, 2> interleave(I4 a, I4 b) {
+    return {__builtin_shufflevector(a, b, 0, 4, 1, 5), __builtin_shufflevector(a, b, 2, 6, 3, 7)};
+}
+
 // x[f] += a[f] * gain and y[f] += b[f] * gain over n frames in one pass, four at a time: each
 // frame's operations are those of the plain loop (the arrays do not overlap).
 inline void addScaledPair(float* x, const float* a, float* y, const float* b, float gain, std::size_t n) {

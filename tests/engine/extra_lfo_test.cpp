@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -245,6 +248,32 @@ TEST(CurveLfo, PhaseWrapsAndResets) {
     lfo.reset();
     EXPECT_EQ(lfo.phase(), 0);
     EXPECT_EQ(lfo.value(), 0);
+}
+
+// Moving a phase on over a block gives, to the bit, what the same steps taken one frame at a time
+// give: through wraps, zero, negative and oversized steps, and steps that are not numbers.
+TEST(SmoothedLfo, AdvanceOverABlockMatchesFrameByFrame) {
+    struct Case {
+        float phase;
+        float step;
+        std::size_t frames;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.3f, 0.01f, 500},       {0.99f, 0.02f, 3},     {0, 0, 5},           {0.5f, -0.013f, 200},
+        {0.2f, 1.7f, 50},         {0.7f, nan, 2},        {0.1f, inf, 2},      {0.9999999f, 1e-7f, 1000},
+        {0.25f, 1 / 3.0f, 999},   {0, 1e-9f, 100},       {0.75f, 0.25f, 17},  {0.6f, 4.0f / 48000, 48000},
+        {0.5f, -1e-30f, 10},      {0.01f, -0.01f, 3},    {0.3f, 1, 4},        {0.4f, 0.1f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.phase) + " + " + std::to_string(c.step) + " x " + std::to_string(c.frames));
+        SmoothedLfo block, single;
+        block.setPhase(c.phase);
+        single.setPhase(c.phase);
+        block.advance(c.step, c.frames);
+        for (std::size_t f = 0; f < c.frames; ++f) single.setPhase(single.phase() + c.step);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(block.phase()), std::bit_cast<std::uint32_t>(single.phase()));
+    }
 }
 
 } // namespace

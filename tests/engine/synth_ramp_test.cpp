@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +323,94 @@ TEST(SynthRender, NonFiniteTransportAndMixerValuesAreIgnored) {
     const std::vector<float> out = render(*synth, 4800);
     for (float x : out) ASSERT_TRUE(std::isfinite(x));
     EXPECT_GT(test::peak(out, 0, out.size()), 0.01f);
+}
+
+// Every LFO heard through the matrix.
+void routeEveryLfo(Preset& p) {
+    p.matrix[0] = {ModSource::Lfo, ModTarget::Cutoff, 0.4f};
+    p.matrix[1] = {ModSource::Lfo2, ModTarget::Pitch, 0.2f};
+    p.matrix[2] = {ModSource::Lfo3, ModTarget::Level, 0.3f};
+    p.matrix[3] = {ModSource::Lfo4, ModTarget::PulseWidth, 0.3f};
+}
+
+// The engine steps its LFOs a block at a time, apart from the ramp, the fades and the
+// arpeggiator: the output must match, to the bit, an engine made to render one frame per call.
+// The cases reach every main LFO shape (sample-and-hold with many new values), LFOs 2 to 4 heard
+// and unheard, tempo sync, key sync, silence before the first note, an arpeggiator and a preset
+// ramp in mid-play.
+TEST(SynthRamp, LfosSteppedInBlocksMatchFrameByFrame) {
+    struct Case {
+        const char* name;
+        void (*shape)(Preset&);
+    };
+    const Case cases[] = {
+        {"sine, LFOs 2 to 4 unheard", [](Preset& p) { p.lfoRate = 7; }},
+        {"triangle", [](Preset& p) { routeEveryLfo(p); p.lfoShape = LfoShape::Triangle; p.lfoRate = 9; }},
+        {"saw", [](Preset& p) { routeEveryLfo(p); p.lfoShape = LfoShape::Saw; p.lfo2Shape = 7; }},
+        {"square", [](Preset& p) { routeEveryLfo(p); p.lfoShape = LfoShape::Square; p.lfo3Shape = 12; }},
+        {"sample-and-hold",
+         [](Preset& p) { routeEveryLfo(p); p.lfoShape = LfoShape::SampleHold; p.lfoRate = 30; p.lfo3Morph = 0.9f; }},
+        {"fast extra LFOs",
+         [](Preset& p) {
+             routeEveryLfo(p);
+             p.lfo2Rate = 30; p.lfo3Rate = 23; p.lfo4Rate = 29; p.lfo4Step[3] = 1; p.lfo4Curve[5] = -0.7f;
+         }},
+        {"unheard fast extra LFOs", [](Preset& p) { p.lfo2Rate = 30; p.lfo3Rate = 23; p.lfo4Rate = 29; }},
+        {"LFO 3 alone heard",
+         [](Preset& p) { p.matrix[0] = {ModSource::Lfo3, ModTarget::Cutoff, 0.5f}; p.lfo2Rate = 30; p.lfo4Rate = 29; }},
+        {"tempo sync",
+         [](Preset& p) { routeEveryLfo(p); p.lfoSync = {1, 1, 1}; p.lfoGrid = {2, 5, 9}; p.lfo4Sync = 1; p.lfo4Grid = 4; }},
+        {"key sync", [](Preset& p) { routeEveryLfo(p); p.lfoReset = {1, 1, 1}; p.lfo4Reset = 1; p.lfoRate = 13; }},
+        {"arpeggiator", [](Preset& p) { routeEveryLfo(p); p.arpEnabled = true; p.arpGrid = 9; p.arpOctaves = 2; }},
+        {"hybrid", [](Preset& p) { routeEveryLfo(p); p.hybrid = true; p.noiseLevel = 0.2f; p.lfoShape = LfoShape::Saw; }},
+    };
+    constexpr std::size_t frames = 12000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preset p;
+        p.amp = {0.005f, 0.1f, 0.7f, 0.05f};
+        c.shape(p);
+        // Routes that start to read LFOs 2 to 4 rebuild their output from where their phases are.
+        Preset later = p;
+        routeEveryLfo(later);
+        later.lfoRate = p.lfoRate * 1.5f;
+        later.lfo3Morph = 0.2f;
+        later.cutoff = 900;
+        // Renders [from, to) in one call per frame or in blocks of up to 512.
+        const auto play = [&](bool single) {
+            auto synth = std::make_unique<Synth>(test::rate);
+            synth->setTempo(133);
+            synth->setPreset(p);
+            std::vector<float> out(2 * frames);
+            const auto run = [&](std::size_t from, std::size_t to) {
+                for (std::size_t f = from; f < to;) {
+                    const std::size_t n = single ? 1 : std::min<std::size_t>(512, to - f);
+                    synth->render(out.data() + 2 * f, n);
+                    f += n;
+                }
+            };
+            run(0, 1201); // silent: the LFOs move on alone
+            synth->noteOn(60, 0.9f, 0);
+            synth->noteOn(64, 0.7f, 0);
+            run(1201, 4003);
+            synth->noteOn(67, 0.8f, 0);
+            run(4003, 7077);
+            synth->setPreset(later);
+            run(7077, 9591);
+            synth->noteOff(60, 0);
+            synth->noteOff(64, 0);
+            run(9591, frames);
+            return out;
+        };
+        const std::vector<float> single = play(true);
+        const std::vector<float> blocks = play(false);
+        ASSERT_EQ(single.size(), blocks.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < single.size(); ++i) {
+            differing += std::bit_cast<std::uint32_t>(single[i]) != std::bit_cast<std::uint32_t>(blocks[i]);
+        }
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 } // namespace

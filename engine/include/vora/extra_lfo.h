@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace vora {
 
@@ -27,17 +28,23 @@ class SmoothedLfo {
     }
     float phase() const { return phase_; }
     // Wrapped into 0..1; a non-finite phase becomes 0.
-    void setPhase(float phase) {
-        // A phase inside (0, 1), as one moved on by a frame mostly is, is wrapped already: taking
-        // away its floor, +0, would leave it as it is.
-        if (phase > 0 && phase < 1) {
-            phase_ = phase;
-            return;
-        }
-        const float x = phase - std::floor(phase);
-        phase_ = x >= 0 && x < 1 ? x : 0;
+    void setPhase(float phase) { phase_ = wrapped(phase); }
+    // What `frames` calls of setPhase(phase() + step) leave, with the phase kept in a register.
+    void advance(float step, std::size_t frames) {
+        float phase = phase_;
+        for (std::size_t f = 0; f < frames; ++f) phase = wrapped(phase + step);
+        phase_ = phase;
     }
     float value() const { return value_; }
+
+    // A phase wrapped as setPhase wraps it.
+    static float wrapped(float phase) {
+        // A phase inside (0, 1), as one moved on by a frame mostly is, is wrapped already: taking
+        // away its floor, +0, would leave it as it is.
+        if (phase > 0 && phase < 1) return phase;
+        const float x = phase - std::floor(phase);
+        return x >= 0 && x < 1 ? x : 0;
+    }
 
   protected:
     float phase_ = 0;
