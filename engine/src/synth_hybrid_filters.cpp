@@ -129,7 +129,6 @@ void SynthCore::filterHybridLanes() {
     const std::size_t groups = static_cast<std::size_t>(h.used + 3) / 4;
     std::array<FilterLanes, hybridLaneCount / 4> left, right;
     std::array<I4, hybridLaneCount / 4> frames{}; // a lane's sounding frames, 0 if not paired here
-    std::array<F4, hybridLaneCount / 4> prepared; // the cutoff exponents the coefficients are for
     std::size_t longest = 0;
     for (std::size_t lane = 0; lane < static_cast<std::size_t>(h.used); ++lane) {
         if (h.paired[lane]) longest = std::max(longest, h.frames[lane]);
@@ -139,8 +138,6 @@ void SynthCore::filterHybridLanes() {
     // paired here are neither loaded nor stored.
     bool holding = false;
     for (std::size_t g = 0; g < groups; ++g) {
-        // NaN matches no exponent, so the first frame prepares the coefficients.
-        prepared[g] = splat(std::numeric_limits<float>::quiet_NaN());
         for (int l = 0; l < 4; ++l) {
             const std::size_t lane = 4 * g + static_cast<std::size_t>(l);
             if (lane >= static_cast<std::size_t>(h.used) || !h.paired[lane]) continue;
@@ -161,11 +158,20 @@ void SynthCore::filterHybridLanes() {
     // must hold as template arguments, so that no frame chooses between them.
     const auto run = [&]<unsigned mode, bool anyStereo, bool held>() {
         const I4 stereo = splat(anyStereo ? -1 : 0);
-        for (std::size_t f = 0; f < longest; ++f) {
-            const auto frame = static_cast<std::int32_t>(f);
-            for (std::size_t g = 0; g < groups; ++g) {
-                const I4 active = splat(frame) < frames[g];
-                if (!any(active)) continue;
+        // A group at a time over the frames, its filters in locals: a filter's next frame waits for
+        // its state, and kept in registers rather than in the group arrays, that state does not
+        // go through memory on every frame. The groups share nothing, so the order is free.
+        for (std::size_t g = 0; g < groups; ++g) {
+            FilterLanes leftLanes = left[g], rightLanes = right[g];
+            // The cutoff exponents the coefficients are for: NaN matches none, so the first frame
+            // prepares them.
+            F4 ready = splat(std::numeric_limits<float>::quiet_NaN());
+            const I4 sounding = frames[g];
+            std::int32_t last = 0;
+            for (int l = 0; l < 4; ++l) last = std::max(last, sounding[l]);
+            for (std::int32_t frame = 0; frame < last; ++frame) {
+                const I4 active = splat(frame) < sounding;
+                const auto f = static_cast<std::size_t>(frame);
                 float* xs = h.x[g].data() + 4 * f;
                 float* sides = h.side[g].data() + 4 * f;
                 F4 x, s, level, e;
@@ -174,22 +180,22 @@ void SynthCore::filterHybridLanes() {
                 std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
                 std::memcpy(&e, h.cutoffExponent[g].data() + 4 * f, sizeof e);
                 // The coefficients change only while the filter envelope or the cutoff route moves.
-                if (any(active & (e != prepared[g]))) {
-                    left[g].prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
-                    right[g].g = left[g].g;
-                    right[g].a = left[g].a;
-                    prepared[g] = e;
+                if (any(active & (e != ready))) {
+                    leftLanes.prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
+                    rightLanes.g = leftLanes.g;
+                    rightLanes.a = leftLanes.a;
+                    ready = e;
                 }
                 const I4 mono = s == 0.0f;
-                const F4 l = left[g].template tick<held>(x - s, k, mode, active);
+                const F4 l = leftLanes.template tick<held>(x - s, k, mode, active);
                 const I4 rightActive = active & (~mono | stereo);
                 // A right filter outside its mask keeps its state, and mono lanes do not read it.
                 // (With stereo the mask is `active`, which has a lane set here.)
                 F4 r = l;
                 if (anyStereo && !held) {
-                    r = right[g].template tick<false>(x + s, k, mode, rightActive);
+                    r = rightLanes.template tick<false>(x + s, k, mode, rightActive);
                 } else if (anyStereo || any(rightActive)) {
-                    r = right[g].tick(x + s, k, mode, rightActive);
+                    r = rightLanes.tick(x + s, k, mode, rightActive);
                 }
                 const F4 out = select(mono, level * l, level * ((l + r) / 2.0f));
                 const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
@@ -198,6 +204,8 @@ void SynthCore::filterHybridLanes() {
                 std::memcpy(xs, &x, sizeof x);
                 std::memcpy(sides, &s, sizeof s);
             }
+            left[g] = leftLanes;
+            right[g] = rightLanes;
         }
     };
     const auto runMode = [&]<bool anyStereo, bool held>() {
