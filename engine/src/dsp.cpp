@@ -4,6 +4,7 @@
 
 #include "voice_lanes.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -48,13 +49,17 @@ bool Chorus::stepFour(const float* x, float* out, float mix, float rate, float a
                       float width) {
     using lanes::F4;
     using lanes::I4;
-    F4 phase;
-    float p = phase_;
+    // The vectors are built whole from their four values: filled lane by lane they would go
+    // through memory, and the vector load would wait for the four scalar stores to drain.
+    std::array<float, 5> steps;
+    steps[0] = phase_;
     for (std::size_t i = 0; i < 4; ++i) {
-        phase[i] = p;
-        p += advance;
+        float p = steps[i] + advance;
         if (p >= 1) p -= 1;
+        steps[i + 1] = p;
     }
+    const F4 phase{steps[0], steps[1], steps[2], steps[3]};
+    const float p = steps[4];
     const auto held = [](F4 delay) {
         return lanes::minOf(lanes::splat(static_cast<float>(ringSize - 1)),
                             lanes::maxOf(lanes::splat(0.0f), delay));
@@ -77,12 +82,11 @@ bool Chorus::stepFour(const float* x, float* out, float mix, float rate, float a
         q = lanes::select(q < 0.0f, q + static_cast<float>(ringSize), q);
         const I4 i = __builtin_convertvector(q, I4);
         const F4 frac = q - __builtin_convertvector(i, F4);
-        F4 a, b;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const auto k = static_cast<std::size_t>(i[j]);
-            a[j] = buffer_[k & mask];
-            b[j] = buffer_[(k + 1) & mask];
-        }
+        const auto ring = [&](int j, std::size_t next) {
+            return buffer_[(static_cast<std::size_t>(i[j]) + next) & mask];
+        };
+        const F4 a{ring(0, 0), ring(1, 0), ring(2, 0), ring(3, 0)};
+        const F4 b{ring(0, 1), ring(1, 1), ring(2, 1), ring(3, 1)};
         return a + (b - a) * frac;
     };
     const F4 left = in * (1 - 0.5f * mix) + mix * 0.5f * read(delayLeft);
