@@ -209,6 +209,7 @@ class SynthCore {
                      std::size_t frames, float weight, const float* sync, float* out, float* side,
                      float* wraps);
     void hybridFilterInput(Voice& v, std::size_t frames, int lane);
+    void laneCoefficients(std::size_t frames, int lane);
     void filterHybridLanes();
     float noiseSample(Voice& v, const float* mod, float ne);
     void noiseBlock(Voice& v, std::size_t frames);
@@ -335,6 +336,7 @@ class SynthCore {
         std::array<float, maxBlock> oscSide;
         std::array<float, maxBlock> x, side; // the mixed oscillators
         std::array<float, maxBlock> noise;
+        std::array<float, maxBlock> cutoffExponent; // of the filter envelope and the cutoff route
     };
     HybridScratch hybridScratch_{};
     // The hybrid voices and tails of the block, one per lane: each is rendered up to its filter
@@ -345,7 +347,9 @@ class SynthCore {
     struct HybridLanes {
         // The mixed oscillators and noise, then the filtered output; their stereo side, likewise.
         std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> x, side;
-        std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> level, cutoffExponent;
+        std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> level;
+        // Each frame's filter coefficients (g and a), prepared for a voice's frames at once.
+        std::array<std::array<float, 4 * maxBlock>, hybridLaneCount / 4> filterG, filterA;
         std::array<Voice*, hybridLaneCount> voice;
         std::array<std::size_t, hybridLaneCount> frames; // the sounding frames; the rest are silent
         std::array<std::size_t, hybridLaneCount> count;  // the frames asked for

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace vora {
 namespace {
@@ -33,6 +32,9 @@ lanes::F4 four(const float* values) {
 void putLane(float* lane, lanes::F4 v) {
     for (std::size_t j = 0; j < 4; ++j) lane[4 * j] = v[j];
 }
+
+// Filter::coefficients' damping, the same for every voice.
+float damping(float resonance) { return resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f); }
 
 } // namespace
 
@@ -54,7 +56,7 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
     float* x = lanes.x[group].data() + offset;
     float* side = lanes.side[group].data() + offset;
     float* level = lanes.level[group].data() + offset;
-    float* exponent = lanes.cutoffExponent[group].data() + offset;
+    float* exponent = hybridScratch_.cutoffExponent.data();
     const float filterEnv = current_.filterEnv;
     if (paired && !matrixActive_) {
         // The common case: every route reads 0, so the level is the velocity (times a limit of
@@ -64,6 +66,7 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
         const float mix = synthMix_;
         // Four frames at a time, then one by one.
         const auto at = [&](const auto& values, std::size_t f) { return four(values.data() + f); };
+        const auto exponents = [&](std::size_t f, lanes::F4 v) { std::memcpy(exponent + f, &v, sizeof v); };
         std::size_t f = 0;
         if (noise) {
             // The noise joins after the amplifier, so the level is the velocity alone (times 1).
@@ -71,28 +74,30 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
                 putLane(x + 4 * f, at(k.x, f) * mix * at(k.amp, f) + at(k.noise, f));
                 putLane(side + 4 * f, at(k.side, f) * mix * at(k.amp, f));
                 putLane(level + 4 * f, lanes::splat(velocity));
-                putLane(exponent + 4 * f, filterEnv * at(k.env, f) + route);
+                exponents(f, filterEnv * at(k.env, f) + route);
             }
             for (; f < frames; ++f) {
                 x[4 * f] = k.x[f] * mix * k.amp[f] + k.noise[f];
                 side[4 * f] = k.side[f] * mix * k.amp[f];
                 level[4 * f] = velocity;
-                exponent[4 * f] = filterEnv * k.env[f] + route;
+                exponent[f] = filterEnv * k.env[f] + route;
             }
+            laneCoefficients(frames, lane);
             return;
         }
         for (; f + 4 <= frames; f += 4) {
             putLane(x + 4 * f, at(k.x, f) * mix);
             putLane(side + 4 * f, at(k.side, f) * mix);
             putLane(level + 4 * f, velocity * at(k.amp, f));
-            putLane(exponent + 4 * f, filterEnv * at(k.env, f) + route);
+            exponents(f, filterEnv * at(k.env, f) + route);
         }
         for (; f < frames; ++f) {
             x[4 * f] = k.x[f] * mix;
             side[4 * f] = k.side[f] * mix;
             level[4 * f] = velocity * k.amp[f];
-            exponent[4 * f] = filterEnv * k.env[f] + route;
+            exponent[f] = filterEnv * k.env[f] + route;
         }
+        laneCoefficients(frames, lane);
         return;
     }
     for (std::size_t f = 0; f < frames; ++f) {
@@ -116,7 +121,61 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
         side[4 * f] = s;
         level[4 * f] = gain;
         // As filterCoefficients computes it.
-        exponent[4 * f] = filterEnv * k.env[f] + 4 * mod[target(ModTarget::Cutoff)];
+        exponent[f] = filterEnv * k.env[f] + 4 * mod[target(ModTarget::Cutoff)];
+    }
+    if (paired) laneCoefficients(frames, lane);
+}
+
+// The filter coefficients of the lane's first `frames` frames from their cutoff exponents (the
+// scratch's), as Filter::coefficients computes them. Prepared here, four frames of one voice to a
+// vector, rather than in the filter loop, four voices to a vector on every frame in which one of
+// them moves: there a single voice whose envelope moves costs the whole group a preparation on
+// every frame.
+void SynthCore::laneCoefficients(std::size_t frames, int lane) {
+    using namespace lanes;
+    if (frames == 0) return;
+    const float* e = hybridScratch_.cutoffExponent.data();
+    HybridLanes& h = hybridLanes_;
+    const auto group = static_cast<std::size_t>(lane / 4);
+    const auto offset = static_cast<std::size_t>(lane % 4);
+    float* g = h.filterG[group].data() + offset;
+    float* a = h.filterA[group].data() + offset;
+    const float k = damping(block_.resonance);
+    const auto prepare = [&](F4 exponent) {
+        FilterLanes c;
+        c.prepare(block_.cutoff * lanes::exp2(exponent), k, rate_, pi / rate_);
+        return c;
+    };
+    // A held note at rest keeps one exponent for the whole block: one preparation serves it.
+    // (Exponents that compare equal give the same coefficients; NaN, equal to nothing, does not
+    // take this path.)
+    const F4 first{e[0], e[0], e[0], e[0]};
+    I4 moved{};
+    std::size_t f = 0;
+    for (; f + 4 <= frames; f += 4) moved |= four(e + f) != first;
+    for (; f < frames; ++f) moved[0] |= e[f] != e[0] ? -1 : 0;
+    if (!any(moved)) {
+        const FilterLanes c = prepare(first);
+        const float gv = c.g[0], av = c.a[0];
+        for (f = 0; f < frames; ++f) {
+            g[4 * f] = gv;
+            a[4 * f] = av;
+        }
+        return;
+    }
+    for (f = 0; f + 4 <= frames; f += 4) {
+        const FilterLanes c = prepare(four(e + f));
+        putLane(g + 4 * f, c.g);
+        putLane(a + 4 * f, c.a);
+    }
+    if (f < frames) {
+        F4 rest = first;
+        for (std::size_t j = 0; f + j < frames; ++j) rest[j] = e[f + j];
+        const FilterLanes c = prepare(rest);
+        for (std::size_t j = 0; f + j < frames; ++j) {
+            g[4 * (f + j)] = c.g[j];
+            a[4 * (f + j)] = c.a[j];
+        }
     }
 }
 
@@ -148,12 +207,7 @@ void SynthCore::filterHybridLanes() {
         }
     }
     if (longest == 0) return;
-    const float resonance = block_.resonance;
-    // Filter::coefficients' damping, the same for every voice.
-    const float k = resonance < 0 ? 2 : 2 - 1.9f * std::min(resonance, 1.0f);
-    const float cutoff = block_.cutoff;
-    const float rate = rate_;
-    const float piOverRate = pi / rate_;
+    const float k = damping(block_.resonance);
     // The filter mode, whether some oscillator spreads in stereo and whether a lane's filters
     // must hold as template arguments, so that no frame chooses between them.
     const auto run = [&]<unsigned mode, bool anyStereo, bool held>() {
@@ -163,9 +217,6 @@ void SynthCore::filterHybridLanes() {
         // go through memory on every frame. The groups share nothing, so the order is free.
         for (std::size_t g = 0; g < groups; ++g) {
             FilterLanes leftLanes = left[g], rightLanes = right[g];
-            // The cutoff exponents the coefficients are for: NaN matches none, so the first frame
-            // prepares them.
-            F4 ready = splat(std::numeric_limits<float>::quiet_NaN());
             const I4 sounding = frames[g];
             std::int32_t last = 0;
             for (int l = 0; l < 4; ++l) last = std::max(last, sounding[l]);
@@ -174,18 +225,14 @@ void SynthCore::filterHybridLanes() {
                 const auto f = static_cast<std::size_t>(frame);
                 float* xs = h.x[g].data() + 4 * f;
                 float* sides = h.side[g].data() + 4 * f;
-                F4 x, s, level, e;
+                F4 x, s, level, coefficientG, coefficientA;
                 std::memcpy(&x, xs, sizeof x);
                 std::memcpy(&s, sides, sizeof s);
                 std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
-                std::memcpy(&e, h.cutoffExponent[g].data() + 4 * f, sizeof e);
-                // The coefficients change only while the filter envelope or the cutoff route moves.
-                if (any(active & (e != ready))) {
-                    leftLanes.prepare(cutoff * lanes::exp2(e), k, rate, piOverRate);
-                    rightLanes.g = leftLanes.g;
-                    rightLanes.a = leftLanes.a;
-                    ready = e;
-                }
+                std::memcpy(&coefficientG, h.filterG[g].data() + 4 * f, sizeof coefficientG);
+                std::memcpy(&coefficientA, h.filterA[g].data() + 4 * f, sizeof coefficientA);
+                leftLanes.g = rightLanes.g = coefficientG;
+                leftLanes.a = rightLanes.a = coefficientA;
                 const I4 mono = s == 0.0f;
                 const F4 l = leftLanes.template tick<held>(x - s, k, mode, active);
                 const I4 rightActive = active & (~mono | stereo);
