@@ -418,9 +418,7 @@ struct OperatorPhases {
             const F4 inc = plain ? x * ratio
                                  : select(fixedStep > 0.0f, fixedStep,
                                           minOf(splat(0.45f), maxOf(splat(1e-7f), x * ratio)));
-            const F4 next = phase + inc;
-            // next - 1 where it reached 1, next - 0 (next itself) elsewhere.
-            return next - keep(next >= 1.0f, splat(1.0f));
+            return wrapCycle(phase + inc);
         };
         low = step(low, perHz[0], fixed[0]);
         if (six) high = step(high, perHz[1], fixed[1]);

@@ -309,6 +309,11 @@ struct EnvelopeLanes {
 // ---------------------------------------------------------------------------------------------
 // Oscillator::tickBlend with saw, pulse and triangle weights
 
+// A moved phase less 1 where it reached 1, as advanceCycle wraps it. Chosen rather than taking
+// 1 or 0 away (the same values), the next frame's phase waits for a subtraction and a blend, not a
+// comparison, a mask and a subtraction: the phase is the chain every oscillator's frames queue on.
+[[gnu::always_inline]] inline F4 wrapCycle(F4 next) { return select(next >= 1.0f, next - 1.0f, next); }
+
 [[gnu::always_inline]] inline F4 blep(F4 p, F4 dt) {
     const F4 x1 = p / dt;
     const F4 start = 2.0f * x1 - x1 * x1 - 1.0f;
@@ -379,9 +384,8 @@ struct OscillatorLanes {
 
     // The phase moves on by dt in the lanes of `active`.
     [[gnu::always_inline]] void advance(F4 dt, I4 active) {
-        F4 next = phase + dt;
-        next -= keep(next >= 1.0f, splat(1.0f)); // next - 1 where it reached 1, next - 0 elsewhere
-        phase = select(active, next, phase);
+        const F4 next = phase + dt;
+        phase = select(active, wrapCycle(next), phase);
     }
 };
 
