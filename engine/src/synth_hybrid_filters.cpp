@@ -21,13 +21,6 @@ constexpr auto target(ModTarget t) { return static_cast<std::size_t>(t); }
 
 float limit(float x, float lo, float hi) { return std::min(hi, std::max(lo, x)); }
 
-// Four frames of a voice's scratch values.
-lanes::F4 four(const float* values) {
-    lanes::F4 v;
-    std::memcpy(&v, values, sizeof v);
-    return v;
-}
-
 // Four frames into a voice's lane of four-voice vectors, where its frames lie four floats apart.
 void putLane(float* lane, lanes::F4 v) {
     for (std::size_t j = 0; j < 4; ++j) lane[4 * j] = v[j];
@@ -65,8 +58,7 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
         const float route = 4 * mods[0][target(ModTarget::Cutoff)];
         const float mix = synthMix_;
         // Four frames at a time, then one by one.
-        const auto at = [&](const auto& values, std::size_t f) { return four(values.data() + f); };
-        const auto exponents = [&](std::size_t f, lanes::F4 v) { std::memcpy(exponent + f, &v, sizeof v); };
+        const auto at = [&](const auto& values, std::size_t f) { return lanes::loadFour(values.data() + f); };
         std::size_t f = 0;
         if (noise) {
             // The noise joins after the amplifier, so the level is the velocity alone (times 1).
@@ -74,7 +66,7 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
                 putLane(x + 4 * f, at(k.x, f) * mix * at(k.amp, f) + at(k.noise, f));
                 putLane(side + 4 * f, at(k.side, f) * mix * at(k.amp, f));
                 putLane(level + 4 * f, lanes::splat(velocity));
-                exponents(f, filterEnv * at(k.env, f) + route);
+                lanes::storeFour(exponent + f, filterEnv * at(k.env, f) + route);
             }
             for (; f < frames; ++f) {
                 x[4 * f] = k.x[f] * mix * k.amp[f] + k.noise[f];
@@ -89,7 +81,7 @@ void SynthCore::hybridFilterInput(Voice& v, std::size_t frames, int lane) {
             putLane(x + 4 * f, at(k.x, f) * mix);
             putLane(side + 4 * f, at(k.side, f) * mix);
             putLane(level + 4 * f, velocity * at(k.amp, f));
-            exponents(f, filterEnv * at(k.env, f) + route);
+            lanes::storeFour(exponent + f, filterEnv * at(k.env, f) + route);
         }
         for (; f < frames; ++f) {
             x[4 * f] = k.x[f] * mix;
@@ -152,7 +144,7 @@ void SynthCore::laneCoefficients(std::size_t frames, int lane) {
     const F4 first{e[0], e[0], e[0], e[0]};
     I4 moved{};
     std::size_t f = 0;
-    for (; f + 4 <= frames; f += 4) moved |= four(e + f) != first;
+    for (; f + 4 <= frames; f += 4) moved |= loadFour(e + f) != first;
     for (; f < frames; ++f) moved[0] |= e[f] != e[0] ? -1 : 0;
     if (!any(moved)) {
         const FilterLanes c = prepare(first);
@@ -164,7 +156,7 @@ void SynthCore::laneCoefficients(std::size_t frames, int lane) {
         return;
     }
     for (f = 0; f + 4 <= frames; f += 4) {
-        const FilterLanes c = prepare(four(e + f));
+        const FilterLanes c = prepare(loadFour(e + f));
         putLane(g + 4 * f, c.g);
         putLane(a + 4 * f, c.a);
     }
@@ -225,14 +217,10 @@ void SynthCore::filterHybridLanes() {
                 const auto f = static_cast<std::size_t>(frame);
                 float* xs = h.x[g].data() + 4 * f;
                 float* sides = h.side[g].data() + 4 * f;
-                F4 x, s, level, coefficientG, coefficientA;
-                std::memcpy(&x, xs, sizeof x);
-                std::memcpy(&s, sides, sizeof s);
-                std::memcpy(&level, h.level[g].data() + 4 * f, sizeof level);
-                std::memcpy(&coefficientG, h.filterG[g].data() + 4 * f, sizeof coefficientG);
-                std::memcpy(&coefficientA, h.filterA[g].data() + 4 * f, sizeof coefficientA);
-                leftLanes.g = rightLanes.g = coefficientG;
-                leftLanes.a = rightLanes.a = coefficientA;
+                F4 x = loadFour(xs), s = loadFour(sides);
+                const F4 level = loadFour(h.level[g].data() + 4 * f);
+                leftLanes.g = rightLanes.g = loadFour(h.filterG[g].data() + 4 * f);
+                leftLanes.a = rightLanes.a = loadFour(h.filterA[g].data() + 4 * f);
                 const I4 mono = s == 0.0f;
                 const F4 l = leftLanes.template tick<held>(x - s, k, mode, active);
                 const I4 rightActive = active & (~mono | stereo);
@@ -248,8 +236,8 @@ void SynthCore::filterHybridLanes() {
                 const F4 outSide = select(mono, splat(0.0f), level * (r - l) / 2.0f);
                 x = select(active, out, x);
                 s = select(active, outSide, s);
-                std::memcpy(xs, &x, sizeof x);
-                std::memcpy(sides, &s, sizeof s);
+                storeFour(xs, x);
+                storeFour(sides, s);
             }
             left[g] = leftLanes;
             right[g] = rightLanes;

@@ -297,11 +297,7 @@ void SynthCore::prepareFrameValues(std::size_t count, bool bankFading) {
     const float movement = 2 * c.movement;
     const float scan = c.wtLfo + 0.35f * c.movement;
     const F4 bank{bankBlend_, hybridBankFade_[0], hybridBankFade_[1], hybridBankFade_[2]};
-    const auto at = [](const auto& values, std::size_t g) {
-        F4 v;
-        std::memcpy(&v, values.data() + g, sizeof v);
-        return v;
-    };
+    const auto at = [](const auto& values, std::size_t g) { return loadFour(values.data() + g); };
     // Padded to whole vectors (`frames_` and the arrays hold maxBlock frames, a multiple of 4):
     // the frames past `count` are computed and dropped.
     for (std::size_t g = 0; g < count; g += 4) {
@@ -541,11 +537,7 @@ void SynthCore::writeFrames(float* out, std::size_t count) {
 // (adding 0 would turn a -0 into +0). Four frames at a time, then one by one.
 void SynthCore::addStereoContent(float* out, std::size_t count) const {
     using namespace lanes;
-    const auto at = [](const auto& values, std::size_t f) {
-        F4 v;
-        std::memcpy(&v, values.data() + f, sizeof v);
-        return v;
-    };
+    const auto at = [](const auto& values, std::size_t f) { return loadFour(values.data() + f); };
     std::size_t f = 0;
     for (; f + 4 <= count; f += 4) {
         const I4 stereo = at(sideSum_, f) != 0.0f;

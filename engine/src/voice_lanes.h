@@ -32,6 +32,14 @@ using I4 = std::int32_t __attribute__((vector_size(4 * laneCount)));
 [[gnu::always_inline]] inline F4 asFloat(I4 x) { return std::bit_cast<F4>(x); }
 [[gnu::always_inline]] inline I4 asInt(F4 x) { return std::bit_cast<I4>(x); }
 
+// Four floats from memory and back, at any alignment.
+[[gnu::always_inline]] inline F4 loadFour(const float* x) {
+    F4 v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void storeFour(float* x, F4 v) { std::memcpy(x, &v, sizeof v); }
+
 // Lane-wise `mask ? a : b`; mask lanes are all ones or all zeros, as comparisons give them. With
 // SSE4.1 the blend goes by each lane's sign bit alone: as `mask ? a : b` the compiler first
 // compares every mask it cannot trace to a comparison (one carried from an earlier frame, say)
