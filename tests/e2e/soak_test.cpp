@@ -51,7 +51,10 @@ constexpr double rssSettleSeconds = 60.0;
 constexpr double rssJudgedAfterSeconds = 300.0;
 constexpr double rssGrowthLimit = 0.05;
 // The repeated round: every demo, each played with a few seconds of keyboard over it.
-constexpr int defaultRounds = 4;
+// Six, so that each half's lowest end is the lowest of two or three rounds: a round's end swings
+// by several per cent with where the allocator placed what it loaded, and with four rounds the
+// earlier floor was round 2 alone, which one lucky placement can set low.
+constexpr int defaultRounds = 6;
 constexpr int demoCount = 10;
 constexpr int defaultRoundDemos = 2;
 constexpr int midiPerDemo = 25;
